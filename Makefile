@@ -6,8 +6,11 @@ BUILD_SANITIZE ?= build-sanitize
 BUILD_BENCH    ?= build-bench
 JOBS           ?= $(shell nproc)
 CMAKE_FLAGS    ?=
+# ccache keeps rebuilds short where it is installed.
+LAUNCHER        = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libfmt-dev nlohmann-json3-dev
+PACKAGES := cmake g++ make ccache libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libfmt-dev \
+            nlohmann-json3-dev libgdal-dev
 
 .PHONY: all deps configure build demo test test-sanitize bench format clean
 
@@ -29,7 +32,7 @@ deps:
 	fi
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(CMAKE_FLAGS)
 
 configure: $(BUILD)/CMakeCache.txt
 
@@ -47,14 +50,14 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DTARVIS_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DTARVIS_SANITIZE=ON $(LAUNCHER) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
 	cd $(BUILD_SANITIZE) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DTARVIS_BENCH=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DTARVIS_BENCH=ON $(LAUNCHER) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target tarvis_bench
 	$(BUILD_BENCH)/bench/tarvis_bench
 
