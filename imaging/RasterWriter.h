@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Progress.h"
+#include "Raster.h"
+#include "TarvisImagingExport.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace tarvis {
+
+// The affine georeferencing of a raster as GDAL keeps it: raster pixel
+// coordinates (c, r) (corner convention, see Raster) go to
+// X = g[0] + c g[1] + r g[2], Y = g[3] + c g[4] + r g[5].
+struct GeoTransform {
+    std::array<double, 6> g{0, 1, 0, 0, 0, 1};
+
+    void Apply(double c, double r, double* x, double* y) const {
+        *x = g[0] + c * g[1] + r * g[2];
+        *y = g[3] + c * g[4] + r * g[5];
+    }
+};
+
+enum class Compression { Deflate, Lzw, None };
+
+struct WriteOptions {
+    std::optional<GeoTransform> geoTransform;
+    // The coordinate system: "EPSG:N", WKT, or anything else GDAL's spatial
+    // reference accepts from a user; empty writes none.
+    std::string crs;
+    // A world file beside the raster (with a georeferencing only).
+    bool worldFile = true;
+    // GeoTIFF only: tiled, with this compression (predictor 2 for DEFLATE and
+    // LZW); BigTIFF when the file may exceed 4 GiB.
+    Compression compression = Compression::Deflate;
+    int tileSize = 256;
+    ProgressFn progress;
+};
+
+struct WriteResult {
+    std::string path;
+    std::string worldFile; // empty when none was written
+    double seconds = 0.0;
+};
+
+// The world file name beside a raster: ".tif"/".tiff" -> ".tfw", ".png" ->
+// ".pgw", ".jpg"/".jpeg" -> ".jgw", otherwise the first and last letter of the
+// extension and "w".
+TARVISIMAGING_API std::string WorldFileName(std::string const& rasterPath);
+
+// The six lines of a world file for a geotransform: it gives the centre of the
+// top-left pixel, where the geotransform gives its corner.
+TARVISIMAGING_API std::string WorldFileText(GeoTransform const& geo);
+
+// Turns a user's coordinate system ("EPSG:N", WKT, ...) into WKT. False with a
+// message in error when GDAL does not know it.
+TARVISIMAGING_API bool CrsToWkt(std::string const& crs, std::string* wkt, std::string* error);
+
+// Writes raster to path, by the extension: ".tif"/".tiff" GeoTIFF (tiled,
+// compressed, an alpha band marked as such, nodata for one band), ".png" PNG,
+// ".jpg"/".jpeg" JPEG (8 bits; an alpha band is left out), ".jp2" JPEG 2000
+// where GDAL has a driver. The georeferencing and coordinate system go into
+// the file where the format holds them, and into the world file.
+//
+// Every file is written under a temporary name in the target folder and renamed
+// into place at the end; on any failure (folder missing, disk full, cancel,
+// ...) nothing is left behind and an existing file of that name is unchanged.
+// False with "PATH: message" in error.
+TARVISIMAGING_API bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions const& options,
+                                       std::string* error, WriteResult* result = nullptr);
+
+} // namespace tarvis
