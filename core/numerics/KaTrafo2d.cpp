@@ -87,6 +87,57 @@ private:
     std::unordered_map<unsigned int, KaPoint const*> m_points;
 };
 
+// The condition number of the symmetric u x u matrix n (row by row) after
+// scaling it to a unit diagonal, from its eigenvalues (cyclic Jacobi); infinite
+// for a matrix that is not positive definite.
+double EquilibratedCondition(std::vector<double> n, int u) {
+    std::vector<double> d(static_cast<size_t>(u));
+    for (int i = 0; i < u; ++i) {
+        double const a = n[static_cast<size_t>(i * u + i)];
+        if (!(a > 0.0) || !std::isfinite(a))
+            return HUGE_VAL;
+        d[static_cast<size_t>(i)] = 1.0 / std::sqrt(a);
+    }
+    auto at = [&n, u](int i, int j) -> double& { return n[static_cast<size_t>(i * u + j)]; };
+    for (int i = 0; i < u; ++i)
+        for (int j = 0; j < u; ++j)
+            at(i, j) *= d[static_cast<size_t>(i)] * d[static_cast<size_t>(j)];
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        double off = 0.0;
+        for (int i = 0; i < u; ++i)
+            for (int j = i + 1; j < u; ++j)
+                off += at(i, j) * at(i, j);
+        if (off < 1e-30)
+            break;
+        for (int p = 0; p < u; ++p) {
+            for (int q = p + 1; q < u; ++q) {
+                double const apq = at(p, q);
+                if (apq == 0.0)
+                    continue;
+                double const theta = (at(q, q) - at(p, p)) / (2.0 * apq);
+                double const t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                double const c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+                for (int k = 0; k < u; ++k) {
+                    double const akp = at(k, p), akq = at(k, q);
+                    at(k, p) = c * akp - s * akq;
+                    at(k, q) = s * akp + c * akq;
+                }
+                for (int k = 0; k < u; ++k) {
+                    double const apk = at(p, k), aqk = at(q, k);
+                    at(p, k) = c * apk - s * aqk;
+                    at(q, k) = s * apk + c * aqk;
+                }
+            }
+        }
+    }
+    double lo = HUGE_VAL, hi = 0.0;
+    for (int i = 0; i < u; ++i) {
+        lo = std::min(lo, at(i, i));
+        hi = std::max(hi, at(i, i));
+    }
+    return lo > 0.0 && std::isfinite(hi) ? hi / lo : HUGE_VAL;
+}
+
 int MinimumPoints(eKaTrafo2DType kind) {
     switch (kind) {
     case KaTrafo2DHelmert:
@@ -295,7 +346,7 @@ KaCalcTrafo2D::KaCalcTrafo2D(KaPointList* pp) : ppList(pp ? pp : &ownList), actL
 
 KaCalcTrafo2D::KaCalcTrafo2D(KaCalcTrafo2D const& other)
     : KaTrafo2d(other), ppList(&ownList), actList(&ownList), ownList(other.ownList), maxError(other.maxError),
-      residualX(other.residualX), residualY(other.residualY), scale(other.scale) {
+      residualX(other.residualX), residualY(other.residualY), scale(other.scale), condition(other.condition) {
     if (other.ppList != &other.ownList)
         ppList = other.ppList;
     if (other.actList != &other.ownList)
@@ -313,6 +364,7 @@ KaCalcTrafo2D& KaCalcTrafo2D::operator=(KaCalcTrafo2D const& other) {
     residualX = other.residualX;
     residualY = other.residualY;
     scale = other.scale;
+    condition = other.condition;
     return *this;
 }
 
@@ -397,7 +449,16 @@ bool KaCalcTrafo2D::Estimate(KaPointList* list, eKaTrafo2DType kind) {
         normal.CalcNGLAN(ry);
     }
     // The solver's result is 0.0 both for an exact fit through the minimum
-    // number of points and for a system it gives up on; neither stops the fit.
+    // number of points and for a system it gives up on, so it cannot tell a
+    // degenerate configuration; the condition number of the normal matrix in
+    // the centred and scaled frame does. Such a fit is still stored as before,
+    // but reported with false.
+    std::vector<double> n(static_cast<size_t>(u * u));
+    for (int i = 0; i < u; ++i)
+        for (int j = 0; j < u; ++j)
+            n[static_cast<size_t>(i * u + j)] = normal.GetElem(i + 1, j + 1);
+    condition = EquilibratedCondition(std::move(n), u);
+    bool const determined = condition <= MaxConditionNumber;
     KaVector solution(u);
     normal.Cholesky(solution);
     double q[MaxCoefficients] = {};
@@ -464,11 +525,11 @@ bool KaCalcTrafo2D::Estimate(KaPointList* list, eKaTrafo2DType kind) {
     type = kind;
 
     if (kind != KaTrafo2DHelmert)
-        return true;
+        return determined;
     scale = std::sqrt(p[1] * p[1] + p[3] * p[3]);
     if (scale > 0.0) {
         scale = 1.0 / scale;
-        return true;
+        return determined;
     }
     scale = 0.0;
     return false;

@@ -100,9 +100,13 @@ public:
 
     // Estimate the kind from the source points of list. False without a list or
     // with fewer points than the kind needs (2, 3, 4, 10), and nothing changes
-    // then. Points without a partner are skipped; a degenerate configuration is
-    // not detected and gives unusable coefficients. The Helmert fit also sets
-    // the scale and returns false when the scale factor comes out 0.
+    // then. Points without a partner are skipped. False also when the points do
+    // not determine the kind: normal equations that are singular or whose
+    // condition number in the centred and scaled frame exceeds
+    // MaxConditionNumber (points in one place, on one line, too few with a
+    // partner, ...); the unusable coefficients are stored all the same. The
+    // Helmert fit also sets the scale and returns false when the scale factor
+    // comes out 0.
     bool CalcTrafoHelmert(KaPointList* list);
     bool CalcTrafoAffin(KaPointList* list);
     bool CalcTrafoProjectiv(KaPointList* list);
@@ -120,6 +124,13 @@ public:
     // After a Helmert fit 1/m, m the similarity's scale factor.
     double GetScale() const { return scale; }
     unsigned int GetMaxError() const { return maxError; }
+    // The condition number of the last estimate's normal equations (unit
+    // diagonal, centred and scaled frame); infinite when they were singular.
+    double GetConditionNumber() const { return condition; }
+
+    // Above this condition number an estimate counts as undetermined: its
+    // solution would keep fewer than 6 of the 16 digits of a double.
+    static constexpr double MaxConditionNumber = 1e10;
 
     // The kind the number of points allows (null: the act list).
     eKaTrafo2DType SuggestTrafoByPointsNbr(KaPointList* list);
@@ -135,6 +146,7 @@ protected:
     double residualX = 0.0;
     double residualY = 0.0;
     double scale = 1.0;
+    double condition = 0.0;
 
 private:
     bool Estimate(KaPointList* list, eKaTrafo2DType kind);

@@ -353,7 +353,8 @@ TEST(KaCalcTrafo2D, TooFewPointsChangeNothing) {
         EXPECT_EQ(fit.p[i], before.p[i]);
     EXPECT_EQ(fit.GetScale(), 1.0);
 
-    // Three points with only two partners pass the count but give no usable fit.
+    // Three points with only two partners pass the count but give no usable fit,
+    // and the estimator says so.
     KaPointList three;
     three.Add(new KaPoint(1, -1, 0));
     three.Add(new KaPoint(2, 1, 0));
@@ -362,7 +363,8 @@ TEST(KaCalcTrafo2D, TooFewPointsChangeNothing) {
     partners.Add(new KaPoint(1, 0, -1));
     partners.Add(new KaPoint(2, 0, 1));
     KaCalcTrafo2D singular(&partners);
-    EXPECT_TRUE(singular.CalcTrafoAffin(&three));
+    EXPECT_FALSE(singular.CalcTrafoAffin(&three));
+    EXPECT_EQ(singular.GetType(), KaTrafo2DAffin);
     bool allZero = true, anyNonFinite = false;
     for (int i = 0; i < 6; ++i) {
         allZero = allZero && singular.p[i] == 0.0;
@@ -572,4 +574,47 @@ TEST(KaTrafo2d, ReadWriteRoundTrips) {
     EXPECT_EQ(odd.trafo.p[1], 8);
     EXPECT_EQ(odd.trafo.p[2], 0.0);
     EXPECT_EQ(after, 3);
+}
+
+TEST(KaCalcTrafo2D, ReportsPointsThatDoNotDetermineTheKind) {
+    // Five points on one line, exactly and within a ten-millionth of their
+    // length: a Helmert transformation is determined, the others are not.
+    for (double offset : {0.0, 1e-7}) {
+        KaPointList sources, targets;
+        for (unsigned int i = 0; i < 5; ++i) {
+            double const X = 1000.0 + 250.0 * i, Y = 500.0 + 100.0 * i + (i % 2 ? offset * 1000.0 : 0.0);
+            sources.Add(new KaPoint(i + 1, X, Y));
+            double x = 0, y = 0;
+            Affine(X, Y, x, y);
+            targets.Add(new KaPoint(i + 1, x, y));
+        }
+        KaCalcTrafo2D fit(&targets);
+        EXPECT_TRUE(fit.CalcTrafoHelmert(&sources)) << offset;
+        EXPECT_LT(fit.GetConditionNumber(), 10.0);
+        EXPECT_FALSE(fit.CalcTrafoAffin(&sources)) << offset;
+        EXPECT_GT(fit.GetConditionNumber(), KaCalcTrafo2D::MaxConditionNumber);
+        EXPECT_EQ(fit.GetType(), KaTrafo2DAffin);
+        EXPECT_FALSE(fit.CalcTrafoProjectiv(&sources)) << offset;
+    }
+
+    // Twelve points on a circle satisfy X^2 + Y^2 = r^2: the cubic terms are not
+    // independent there. A well-spread grid of pixels gives a small condition.
+    KaPointList circle, images;
+    for (unsigned int i = 0; i < 12; ++i) {
+        double const a = 0.5 * i;
+        circle.Add(new KaPoint(i + 1, 300 + 40 * std::cos(a), 200 + 40 * std::sin(a)));
+        images.Add(new KaPoint(i + 1, 2 * std::cos(a), 3 * std::sin(a)));
+    }
+    KaCalcTrafo2D fit(&images);
+    EXPECT_FALSE(fit.CalcTrafoPolynom(&circle));
+    EXPECT_TRUE(fit.CalcTrafoProjectiv(&circle));
+
+    KaPointList pixels, map;
+    MakePairs(pixels, map, Cubic, 5, 5, 37, 112, 3800);
+    KaCalcTrafo2D grid(&map);
+    EXPECT_TRUE(grid.CalcTrafoPolynom(&pixels));
+    EXPECT_LT(grid.GetConditionNumber(), 1e4);
+    // A copy keeps the figure.
+    KaCalcTrafo2D const copy(grid);
+    EXPECT_EQ(copy.GetConditionNumber(), grid.GetConditionNumber());
 }
