@@ -1,11 +1,16 @@
 #include "textio/KaParser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <locale.h>
+#include <string>
 
 namespace {
 
@@ -25,30 +30,88 @@ constexpr int AnyClass = KaChLookup::ChSeparator | KaChLookup::ChComment | KaChL
 // atol in the "C" locale: optional sign, decimal digits up to the first other
 // character; the value wraps around in 32 bits instead of overflowing. (long has
 // 64 bits here, so atol itself would not give the 32-bit integer of a token.)
-std::int32_t ToInt(char const* s) {
+// end receives the first character not converted.
+std::int32_t ToInt(char const* s, char const*& end) {
     bool negative = false;
     if (*s == '+' || *s == '-')
         negative = *s++ == '-';
     std::uint32_t value = 0;
     for (; IsDigit(*s); ++s)
         value = value * 10u + static_cast<std::uint32_t>(*s - '0');
+    end = s;
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
 // atof in the "C" locale, whatever the process locale: the longest prefix that
-// forms a number ("1.2.3" gives 1.2, "1e" gives 1), 0.0 when there is none.
-double ToDouble(char const* s, char const* last) {
+// forms a number ("1.2.3" gives 1.2, "1e" gives 1), 0.0 when there is none. end
+// receives the first character not converted.
+double ToDouble(char const* s, char const* last, char const*& end) {
     char const* start = s;
     if (*start == '+' && start[1] != '-' && start[1] != '+')
         ++start;
     double value = 0.0;
-    auto const [end, ec] = std::from_chars(start, last, value);
+    auto const [stop, ec] = std::from_chars(start, last, value);
     if (ec == std::errc::result_out_of_range) {
         // Overflow and underflow as strtod reports them.
         static locale_t const c = newlocale(LC_ALL_MASK, "C", nullptr);
+        end = stop;
         return strtod_l(s, nullptr, c);
     }
-    return ec == std::errc() ? value : 0.0;
+    if (ec != std::errc()) {
+        end = s;
+        return 0.0;
+    }
+    end = stop;
+    return value;
+}
+
+// Copies text into a field of KaParserStatus::WordSize characters; a longer text
+// ends in "...".
+void CopyCut(char (&field)[KaParserStatus::WordSize], char const* text) {
+    std::size_t const n = text ? std::strlen(text) : 0;
+    std::size_t const room = sizeof field - 1;
+    std::memcpy(field, text ? text : "", std::min(n, room));
+    field[std::min(n, room)] = '\0';
+    if (n > room)
+        std::memcpy(field + room - 3, "...", 3);
+}
+
+// A token as the messages show it.
+std::string Shown(eKaTokentype type, char const* word) {
+    switch (type) {
+    case TokenBeginBlock:
+        return "\"{\"";
+    case TokenEndBlock:
+        return "\"}\"";
+    case TokenEOF:
+        return "the end of the file";
+    default:
+        return *word ? std::string("\"") + word + "\"" : std::string();
+    }
+}
+
+// What a typed request for a token type asks for, in words.
+char const* Wanted(eKaTokentype type) {
+    switch (type) {
+    case TokenInt:
+        return "an integer";
+    case TokenFloat:
+        return "a number with a decimal point";
+    case TokenNumber:
+        return "a number";
+    case TokenKeyword:
+        return "a keyword";
+    case TokenString:
+        return "a quoted string";
+    case TokenBeginBlock:
+        return "\"{\"";
+    case TokenEndBlock:
+        return "\"}\"";
+    case TokenEOF:
+        return "the end of the file";
+    default:
+        return "a word";
+    }
 }
 
 } // namespace
@@ -71,7 +134,71 @@ char const* GetKaParserStatusText(eKaParserStatus status) {
     return "ParserStatus??";
 }
 
+char const* GetKaParserStatusDescription(eKaParserStatus status) {
+    switch (status) {
+    case ParserStatusOK:
+        return "no error";
+    case ParserStatusEOF:
+        return "file ends inside a block";
+    case ParserErrorStream:
+        return "the file cannot be read";
+    case ParserErrorUnterminatedString:
+        return "unterminated string";
+    case ParserErrorInvalidNumber:
+        return "not a number";
+    case ParserErrorNotSpecifiedToken:
+        return "a value of the wrong kind";
+    }
+    return "unknown status";
+}
+
 KaParserStatus::~KaParserStatus() = default;
+
+void KaParserStatus::SetDetail(char const* word, eKaTokentype found, char const* expected) {
+    CopyCut(m_word, word);
+    CopyCut(m_expected, expected);
+    m_found = found;
+}
+
+void KaParserStatus::ClearDetail() {
+    m_word[0] = '\0';
+    m_expected[0] = '\0';
+    m_found = TokenOther;
+    m_blockLine = 0;
+}
+
+String KaParserStatus::GetDescription() const {
+    std::string text;
+    std::string const found = Shown(m_found, m_word);
+    switch (m_status) {
+    case ParserStatusOK:
+        text = *m_word ? std::string("unknown entry \"") + m_word + "\" skipped" : "unknown block skipped";
+        break;
+    case ParserStatusEOF:
+        text = GetKaParserStatusDescription(m_status);
+        if (m_blockLine > 0)
+            text += " opened at line " + std::to_string(m_blockLine);
+        break;
+    case ParserErrorStream:
+        text = m_line > 0 ? "a line longer than 8511 characters, or the file cannot be read on"
+                          : "the file cannot be opened or read";
+        break;
+    case ParserErrorInvalidNumber:
+        text = *m_word ? found + " is not " + (*m_expected ? m_expected : "a number")
+                       : GetKaParserStatusDescription(m_status);
+        break;
+    case ParserErrorNotSpecifiedToken:
+        if (*m_expected)
+            text = std::string("expected ") + m_expected + (found.empty() ? "" : ", found " + found);
+        else
+            text = GetKaParserStatusDescription(m_status);
+        break;
+    default:
+        text = GetKaParserStatusDescription(m_status);
+        break;
+    }
+    return String(text.c_str());
+}
 
 double KaParserToken::GetNumber() const {
     if (m_type == TokenInt)
@@ -140,6 +267,8 @@ KaParser& KaParser::operator=(KaParser const& other) {
     m_token.m_text = rebase(other.m_token.m_text);
     m_skipNext = other.m_skipNext;
     m_locale = other.m_locale;
+    m_blockLines = other.m_blockLines;
+    m_blockDepth = other.m_blockDepth;
     return *this;
 }
 
@@ -147,24 +276,71 @@ KaParser::~KaParser() = default;
 
 void KaParser::Throw(eKaParserStatus status) {
     m_status.m_status = status;
+    m_status.ClearDetail();
+    throw m_status;
+}
+
+void KaParser::ThrowAbout(eKaParserStatus status, char const* expected) {
+    m_status.m_status = status;
+    m_status.ClearDetail();
+    m_status.SetDetail(m_token.m_text ? m_token.m_text : "", m_token.m_type, expected);
     throw m_status;
 }
 
 KaParserToken& KaParser::GetToken(eKaTokentype type) {
+    eKaTokentype const have = m_token.m_type;
+    bool const number = have == TokenInt || have == TokenFloat;
     if (type == TokenNumber) {
-        if (m_token.m_type == TokenInt || m_token.m_type == TokenFloat)
-            return m_token;
-        Throw(ParserErrorNotSpecifiedToken);
+        if (!number)
+            ThrowAbout(ParserErrorNotSpecifiedToken, Wanted(type));
+    } else {
+        if (have == TokenEOF) {
+            m_status.ClearDetail();
+            m_status.SetDetail("", TokenEOF, Wanted(type));
+            throw m_status;
+        }
+        if (have != type)
+            ThrowAbout(ParserErrorNotSpecifiedToken, Wanted(type));
     }
-    if (m_token.m_type == TokenEOF)
-        throw m_status;
-    if (m_token.m_type != type)
-        Throw(ParserErrorNotSpecifiedToken);
+    // "1758,69" or "12.5.3" would otherwise be stored shortened, "1e400" as infinity.
+    if (number && !m_token.m_whole)
+        ThrowAbout(ParserErrorInvalidNumber, "a number");
     return m_token;
 }
 
 int KaParser::GetTokenInt() {
-    return GetToken(TokenInt).m_int;
+    KaParserToken const& token = GetToken(TokenInt);
+    // Beyond 32 bits the integer would come back wrapped around, as another number.
+    if (token.m_wrapped && !(token.m_float >= static_cast<double>(INT32_MIN) &&
+                             token.m_float <= static_cast<double>(UINT32_MAX)))
+        ThrowAbout(ParserErrorInvalidNumber, "a 32-bit integer");
+    return token.m_int;
+}
+
+unsigned int KaParser::GetTokenUnsigned(unsigned int max) {
+    double const value = GetToken(TokenInt).GetNumber();
+    if (!(value >= 0.0 && value <= static_cast<double>(max))) {
+        char expected[KaParserStatus::WordSize];
+        std::snprintf(expected, sizeof expected, "a number from 0 to %u", max);
+        ThrowAbout(ParserErrorInvalidNumber, expected);
+    }
+    return static_cast<unsigned int>(value);
+}
+
+int KaParser::GetOpenBlockLine() const {
+    return m_blockLines.empty() ? 0 : m_blockLines.back();
+}
+
+void KaParser::CountBlock(eKaTokentype type) {
+    if (type == TokenBeginBlock) {
+        if (m_blockLines.size() < MaxBlockLines)
+            m_blockLines.push_back(m_status.m_line);
+        ++m_blockDepth;
+    } else if (m_blockDepth > 0) {
+        --m_blockDepth;
+        if (m_blockLines.size() > static_cast<std::size_t>(m_blockDepth))
+            m_blockLines.pop_back();
+    }
 }
 
 double KaParser::GetTokenFloat() {
@@ -214,22 +390,28 @@ void KaParser::SetToken(eKaTokentype type, char* text) {
 
 void KaParser::SetIntToken() {
     SetToken(TokenInt, m_tokenStart);
-    m_token.m_int = ToInt(m_tokenStart);
+    char const* end = nullptr;
+    m_token.m_int = ToInt(m_tokenStart, end);
+    bool whole = end == m_tokenEnd;
     // A coordinate such as 5000000000 is written without a decimal point; as a
     // number it must not come back wrapped around.
     m_token.m_wrapped = false;
     if (m_tokenEnd - m_tokenStart > 9) {
-        double const value = ToDouble(m_tokenStart, m_tokenEnd);
+        double const value = ToDouble(m_tokenStart, m_tokenEnd, end);
         if (value != static_cast<double>(m_token.m_int)) {
             m_token.m_float = value;
             m_token.m_wrapped = true;
+            whole = whole && std::isfinite(value);
         }
     }
+    m_token.m_whole = whole;
 }
 
 void KaParser::SetFloatToken() {
     SetToken(TokenFloat, m_tokenStart);
-    m_token.m_float = ToDouble(m_tokenStart, m_tokenEnd);
+    char const* end = nullptr;
+    m_token.m_float = ToDouble(m_tokenStart, m_tokenEnd, end);
+    m_token.m_whole = end == m_tokenEnd && std::isfinite(m_token.m_float);
 }
 
 void KaParser::SetStringToken() {
@@ -257,6 +439,8 @@ void KaParser::DropCarriageReturn(std::istream& in) {
 }
 
 std::istream& KaParser::ParseForToken(std::istream& in) {
+    // The details of an earlier error belong to that error only.
+    m_status.ClearDetail();
     if (Tokenize())
         return in;
     for (;;) {
@@ -326,6 +510,7 @@ bool KaParser::Tokenize() {
 
     if (f & (KaChLookup::ChBeginBlock | KaChLookup::ChEndBlock)) {
         SetToken((f & KaChLookup::ChBeginBlock) ? TokenBeginBlock : TokenEndBlock, g_blank);
+        CountBlock(m_token.m_type);
         ++m_readPos;
         ++m_status.m_token;
         return true;
@@ -367,8 +552,12 @@ bool KaParser::Tokenize() {
     }
 
     if (letters > 0) {
-        if (!IsLetter(*m_tokenStart))
-            Throw(ParserErrorInvalidNumber);
+        if (!IsLetter(*m_tokenStart)) {
+            m_status.m_status = ParserErrorInvalidNumber;
+            m_status.ClearDetail();
+            m_status.SetDetail(m_tokenStart, TokenOther, nullptr);
+            throw m_status;
+        }
         SetToken(TokenKeyword, m_tokenStart);
     } else if (digits > 0) {
         if (floating)

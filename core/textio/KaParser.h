@@ -4,8 +4,10 @@
 #include "foundation/String.h"
 
 #include <clocale>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 // Token types; the values are stored and compared by the readers. The fixed
 // underlying type keeps any stored code a valid value of the enumeration.
@@ -31,6 +33,8 @@ enum eKaParserStatus : int {
 };
 
 TARVIS_API char const* GetKaParserStatusText(eKaParserStatus status);
+// What a status means, in words: "unterminated string", "not a number", ...
+TARVIS_API char const* GetKaParserStatusDescription(eKaParserStatus status);
 
 // Where and why the parser stopped; thrown by value as the parser's exception.
 class TARVIS_API KaParserStatus {
@@ -47,12 +51,35 @@ public:
     void SetLine(int line) { m_line = line; }
     char const* GetText() const { return GetKaParserStatusText(m_status); }
 
+    // The details of an error, where the code alone does not tell it.
+    static constexpr int WordSize = 64;
+    // The word the error is about (a number that is none, a token of the wrong
+    // kind, a skipped keyword), cut to WordSize - 1 characters; "" when none.
+    char const* GetWord() const { return m_word; }
+    // The type of the token the error is about (TokenOther when none is known).
+    eKaTokentype GetFoundType() const { return m_found; }
+    // What a typed request asked for, in words ("a number"); "" when not known.
+    char const* GetExpected() const { return m_expected; }
+    // For the end of the input inside a block: the line of its opening brace (0: not known).
+    int GetBlockLine() const { return m_blockLine; }
+    void SetBlockLine(int line) { m_blockLine = line; }
+    // Sets the word, its type and what was expected (null: none), cutting the texts to fit.
+    void SetDetail(char const* word, eKaTokentype found, char const* expected);
+    void ClearDetail();
+    // What went wrong in words, for example: "1758,69" is not a number; expected a
+    // number, found "abc"; file ends inside a block opened at line 12.
+    String GetDescription() const;
+
 private:
     friend class KaParser;
 
     std::int32_t m_line = 0;  // lines read so far: the first line is 1
     std::int32_t m_token = 0; // tokens produced so far in the whole input
     eKaParserStatus m_status = ParserStatusOK;
+    eKaTokentype m_found = TokenOther;
+    std::int32_t m_blockLine = 0;
+    char m_word[WordSize] = {};
+    char m_expected[WordSize] = {};
 };
 
 class TARVIS_API KaParserToken {
@@ -65,6 +92,10 @@ public:
     double GetFloat() const { return m_float; }
     // Points into the parser's line buffer: valid until the next line is read.
     char* GetText() const { return m_text; }
+    // A number token whose whole word is the number and whose value is finite.
+    // The conversion takes the longest prefix that forms a number ("1.2.3" gives
+    // 1.2, "1758,69" gives 1758); the typed requests refuse a token that is not whole.
+    bool IsWholeNumber() const { return m_whole; }
 
 private:
     friend class KaParser;
@@ -73,6 +104,7 @@ private:
     std::int32_t m_int = 0;
     double m_float = 0.0;
     bool m_wrapped = false; // an integer beyond 32 bits: m_float holds its value
+    bool m_whole = false;
     char* m_text = nullptr;
 };
 
@@ -118,14 +150,26 @@ public:
 
     KaParserToken& GetToken() { return m_token; }
     // The current token, which must be of the given type (TokenNumber: integer or
-    // floating); otherwise the status is thrown.
+    // floating); otherwise the status is thrown. A number token asked for as a
+    // number must be whole (see KaParserToken::IsWholeNumber), else the status
+    // ParserErrorInvalidNumber is thrown with the word.
     KaParserToken& GetToken(eKaTokentype type);
+    // An integer that fits in 32 bits, signed or unsigned (3000000000 comes back
+    // as the same bits); a value beyond is ParserErrorInvalidNumber.
     int GetTokenInt();
     double GetTokenFloat();
     double GetTokenNumber();
+    // A whole integer from 0 to max; anything else is ParserErrorInvalidNumber
+    // (or ParserErrorNotSpecifiedToken for a token that is no integer).
+    unsigned int GetTokenUnsigned(unsigned int max = 0xFFFFFFFFu);
     char* GetTokenString();
 
     KaParserStatus& GetStatus() { return m_status; }
+
+    // The line of the innermost brace block that is open at the current token
+    // (every "{" and "}" the parser produced counts, whoever consumed it); 0 when
+    // no block is open.
+    int GetOpenBlockLine() const;
 
     // While set, the next advance keeps the current token instead of reading on.
     bool SkipNextParse(bool skip) { return m_skipNext = skip; }
@@ -153,7 +197,10 @@ private:
     void SetFloatToken();
     void SetStringToken();
     [[noreturn]] void Throw(eKaParserStatus status);
+    // Throws status with the current token as its word.
+    [[noreturn]] void ThrowAbout(eKaParserStatus status, char const* expected);
     void DropCarriageReturn(std::istream& in);
+    void CountBlock(eKaTokentype type);
 
     char m_line[LineSize];
     char* m_tokenStart = nullptr;
@@ -166,4 +213,8 @@ private:
     KaParserToken m_token;
     bool m_skipNext = false;
     KaCLocale m_locale;
+    // Lines of the open blocks, innermost last; kept up to a depth of MaxBlockLines.
+    static constexpr std::size_t MaxBlockLines = 4096;
+    std::vector<std::int32_t> m_blockLines;
+    std::int64_t m_blockDepth = 0;
 };

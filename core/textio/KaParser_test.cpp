@@ -74,16 +74,89 @@ TEST(KaParser, ClassifiesWords) {
                                                                                 {TokenString, "s", 0},
                                                                                 {TokenInt, "2", 2}}));
     // Integers wrap around in 32 bits as atol does on the original platform, but
-    // taken as numbers they keep their value.
-    std::istringstream big("4294967297 -2147483648");
+    // taken as numbers they keep their value; an integer request beyond 32 bits
+    // is refused rather than answered with another number.
+    std::istringstream big("4294967297 -2147483648 3000000000");
     KaParser parser;
     KaParserAccess::Next(parser, big);
-    EXPECT_EQ(parser.GetTokenInt(), 1);
+    EXPECT_EQ(parser.GetToken().GetInt(), 1);
     EXPECT_EQ(parser.GetTokenNumber(), 4294967297.0);
+    EXPECT_THROW(parser.GetTokenInt(), KaParserStatus);
     KaParserAccess::Next(parser, big);
     EXPECT_EQ(parser.GetTokenInt(), INT32_MIN);
     EXPECT_EQ(parser.GetTokenNumber(), -2147483648.0);
+    KaParserAccess::Next(parser, big); // unsigned 32 bits, as point numbers are written
+    EXPECT_EQ(static_cast<unsigned int>(parser.GetTokenInt()), 3000000000u);
     EXPECT_EQ(Tokens("1e999")[0].value, HUGE_VAL);
+}
+
+TEST(KaParser, TypedRequestsRefuseWhatIsNoWholeNumber) {
+    // The token keeps the longest valid prefix; asking for the number refuses it.
+    struct Case {
+        char const* text;
+        eKaParserStatus status;
+        char const* description;
+    };
+    for (Case const& c : std::vector<Case>{
+             {"1758,69", ParserErrorInvalidNumber, "\"1758,69\" is not a number"},
+             {"12.5.3", ParserErrorInvalidNumber, "\"12.5.3\" is not a number"},
+             {"1e400", ParserErrorInvalidNumber, "\"1e400\" is not a number"},
+             {"-1e400", ParserErrorInvalidNumber, "\"-1e400\" is not a number"},
+             {"1e", ParserErrorInvalidNumber, "\"1e\" is not a number"},
+             {"abc", ParserErrorNotSpecifiedToken, "expected a number, found \"abc\""},
+             {"\"text\"", ParserErrorNotSpecifiedToken, "expected a number, found \"text\""},
+             {"}", ParserErrorNotSpecifiedToken, "expected a number, found \"}\""},
+             {"", ParserErrorNotSpecifiedToken, "expected a number, found the end of the file"},
+         }) {
+        std::istringstream in(std::string("\n") + c.text);
+        KaParser parser;
+        KaParserAccess::Next(parser, in);
+        try {
+            parser.GetTokenNumber();
+            FAIL() << c.text;
+        } catch (KaParserStatus const& s) {
+            EXPECT_EQ(s.GetStatus(), c.status) << c.text;
+            EXPECT_STREQ(s.GetDescription().chars(), c.description);
+            if (*c.text) {
+                EXPECT_EQ(s.GetLine(), 2) << c.text;
+            }
+        }
+    }
+    // Huge integers overflow as numbers, too.
+    std::istringstream huge("1" + std::string(400, '0'));
+    KaParser parser;
+    KaParserAccess::Next(parser, huge);
+    EXPECT_THROW(parser.GetTokenNumber(), KaParserStatus);
+
+    // Point and camera numbers: whole, not negative, within the limit.
+    std::istringstream ids("0 4294967294 -5 4294967295 12.0");
+    KaParserAccess::Next(parser, ids);
+    EXPECT_EQ(parser.GetTokenUnsigned(0xFFFFFFFEu), 0u);
+    KaParserAccess::Next(parser, ids);
+    EXPECT_EQ(parser.GetTokenUnsigned(0xFFFFFFFEu), 4294967294u);
+    for (char const* expected : {"\"-5\" is not a number from 0 to 4294967294",
+                                 "\"4294967295\" is not a number from 0 to 4294967294",
+                                 "expected an integer, found \"12.0\""}) {
+        KaParserAccess::Next(parser, ids);
+        try {
+            parser.GetTokenUnsigned(0xFFFFFFFEu);
+            FAIL() << expected;
+        } catch (KaParserStatus const& s) {
+            EXPECT_STREQ(s.GetDescription().chars(), expected);
+        }
+    }
+    // The tokenizer's own refusal names the word, and a later error does not keep it.
+    std::istringstream words("1x abc");
+    KaParser fresh;
+    try {
+        KaParserAccess::Next(fresh, words);
+        FAIL();
+    } catch (KaParserStatus const& s) {
+        EXPECT_STREQ(s.GetDescription().chars(), "\"1x\" is not a number");
+    }
+    KaParserAccess::Next(fresh, words);
+    EXPECT_STREQ(fresh.GetStatus().GetWord(), "");
+    EXPECT_STREQ(GetKaParserStatusDescription(ParserErrorUnterminatedString), "unterminated string");
 }
 
 TEST(KaParser, InvalidWordsThrowWithTheirLine) {
@@ -280,7 +353,8 @@ TEST(KaParser, NumbersIgnoreACommaDecimalCLocale) {
     KaParserAccess::Next(parser, in);
     EXPECT_EQ(parser.GetTokenFloat(), 2.5);
     KaParserAccess::Next(parser, in);
-    EXPECT_EQ(parser.GetTokenInt(), 1);
+    EXPECT_EQ(parser.GetToken().GetInt(), 1);
+    EXPECT_THROW(parser.GetTokenInt(), KaParserStatus); // "1,5" is no number here
     KaParserAccess::Next(parser, in);
     EXPECT_EQ(parser.GetTokenFloat(), 1000.0);
     std::setlocale(LC_NUMERIC, "C");

@@ -35,6 +35,12 @@ int KaStreamParser::GetInt() {
     return value;
 }
 
+unsigned int KaStreamParser::GetUnsigned(unsigned int max) {
+    unsigned int const value = m_parser->GetTokenUnsigned(max);
+    Advance();
+    return value;
+}
+
 double KaStreamParser::GetNumber() {
     double const value = m_parser->GetTokenNumber();
     Advance();
@@ -232,6 +238,7 @@ KaReader::KaReader(std::istream& in, String const& name) : m_in(&in), m_filename
 
 KaReader::~KaReader() {
     m_errors.Destroy();
+    m_skipped.Destroy();
     m_current = nullptr;
     m_instances.Destroy();
 }
@@ -288,6 +295,13 @@ void KaReader::AddError(KaParserStatus const& status) {
     m_errors.Add(new KaReaderError(status));
 }
 
+KaParserStatus KaReader::StatusNow(eKaParserStatus code) {
+    KaParserStatus status = m_parser.GetStatus();
+    status.SetStatus(code);
+    status.ClearDetail();
+    return status;
+}
+
 // The input ended while a braced entry was still open: one entry says so, however
 // deeply the entry was nested.
 void KaReader::AddEndInsideBlockError() {
@@ -296,9 +310,9 @@ void KaReader::AddEndInsideBlockError() {
         return;
     // The parser counts the read that met the end as a line of its own; the entry
     // names the last line of the input.
-    auto* entry = new KaReaderError(m_parser.GetStatus());
-    entry->SetStatus(ParserStatusEOF);
+    auto* entry = new KaReaderError(StatusNow(ParserStatusEOF));
     entry->SetLine(std::max(0, entry->GetLine() - 1));
+    entry->SetBlockLine(m_parser.GetOpenBlockLine());
     m_errors.Add(entry);
 }
 
@@ -306,9 +320,7 @@ void KaReader::SkipCurrentBlock() {
     // Listed with the code "OK": the parser may still hold the code of an earlier
     // failure that its handler dealt with, which would make the skipped block look
     // like a type error.
-    KaParserStatus skipped = m_parser.GetStatus();
-    skipped.SetStatus(ParserStatusOK);
-    AddError(skipped);
+    AddError(StatusNow(ParserStatusOK));
     int depth = 1;
     for (;;) {
         Advance();
@@ -368,6 +380,9 @@ int KaReader::DoProcess(bool continueAfterBlockEnd) {
                         object->KeywordFound();
                     }
                 } else if (m_skipUnknown) {
+                    KaParserStatus skipped = StatusNow(ParserStatusOK);
+                    skipped.SetDetail(token.GetText(), TokenKeyword, nullptr);
+                    m_skipped.Add(new KaReaderError(skipped));
                     Advance();
                     if (CurrentType(m_parser) == TokenBeginBlock)
                         SkipCurrentBlock();
@@ -388,8 +403,8 @@ int KaReader::DoProcess(bool continueAfterBlockEnd) {
                 if (KaReaderObject* catchAll = m_current->FindCatchAll()) {
                     catchAll->KeywordFound();
                 } else {
-                    KaParserStatus status = m_parser.GetStatus();
-                    status.SetStatus(ParserErrorNotSpecifiedToken);
+                    KaParserStatus status = StatusNow(ParserErrorNotSpecifiedToken);
+                    status.SetDetail(token.GetText(), token.GetType(), "a keyword");
                     throw status;
                 }
                 break;
@@ -418,9 +433,7 @@ int KaReader::DoProcess(bool continueAfterBlockEnd) {
             // record is rejected like a token of the wrong kind, and reading stops.
             if (insideEntry)
                 ReleaseInstance();
-            KaParserStatus status = m_parser.GetStatus();
-            status.SetStatus(ParserErrorNotSpecifiedToken);
-            AddError(status);
+            AddError(StatusNow(ParserErrorNotSpecifiedToken));
             goingOn = false;
         }
     }
@@ -432,6 +445,10 @@ int KaReader::DoProcess(bool continueAfterBlockEnd) {
     if (last && last == m_typeErrorAtEnd)
         delete m_errors.Subtract(last);
     m_typeErrorAtEnd = nullptr;
+    // A handler that reads its braces itself (a camera record, a reseau cross) met
+    // the end of the input inside one: that block was never closed either.
+    if (CurrentType(m_parser) == TokenEOF && m_parser.GetOpenBlockLine() > 0)
+        AddEndInsideBlockError();
     return 1;
 }
 

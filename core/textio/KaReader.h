@@ -26,6 +26,8 @@ public:
 
     int GetInt();
     double GetNumber();
+    // A whole integer from 0 to max (a point or camera number).
+    unsigned int GetUnsigned(unsigned int max = 0xFFFFFFFFu);
     // The text of a quoted string, copied into this object's own buffer (the
     // parser's line buffer is overwritten by the next line).
     char const* GetText();
@@ -164,6 +166,10 @@ public:
 
     KaReaderErrorList const* GetReaderErrorList() const { return &m_errors; }
     int GetReadErrorCount() const { return m_errors.Count(); }
+    // Every entry skipped for want of a reader object, with a value or a block, in
+    // the order met: status ParserStatusOK, the line of its keyword and the keyword
+    // as word. (A skipped block is also in the error list, as a reader lists it.)
+    KaReaderErrorList const* GetSkippedList() const { return &m_skipped; }
     KaParser& GetParser() { return m_parser; }
     KaStreamParser GetStreamParser() { return KaStreamParser(*m_in, m_parser); }
     KaReaderObject* GetLastObject() const { return m_lastObject; }
@@ -174,6 +180,8 @@ private:
     void Advance();
     void AddError(KaParserStatus const& status);
     void AddEndInsideBlockError();
+    // A copy of the parser status with another code and no details.
+    KaParserStatus StatusNow(eKaParserStatus code);
 
     std::unique_ptr<std::ifstream> m_file;
     std::istream* m_in = nullptr;
@@ -186,6 +194,7 @@ private:
     Link m_unknownTokenHdl;
     Link m_parserErrorHdl;
     KaReaderErrorList m_errors;
+    KaReaderErrorList m_skipped;
     // The type error a handler left when it met the end of the input, if any.
     KaReaderError const* m_typeErrorAtEnd = nullptr;
 };

@@ -151,10 +151,17 @@ TEST(KaReader, SkipsUnknownKeywordsWithTheirValueOrBlock) {
     EXPECT_EQ(last, 3);
     // The skipped block is visible as one entry at the line of its brace.
     EXPECT_EQ(Errors(r.reader), (ErrorList{{ParserStatusOK, 2}}));
+    // Every skipped entry, value or block, is listed with its keyword and line.
+    std::vector<std::string> skipped;
+    for (KaReaderError const* e = r.reader.GetSkippedList()->First(); e; e = e->Next())
+        skipped.push_back(std::to_string(e->GetLine()) + " " + e->GetDescription().chars());
+    EXPECT_EQ(skipped, (std::vector<std::string>{"1 unknown entry \"UNKNOWN\" skipped",
+                                                 "2 unknown entry \"OTHER\" skipped"}));
 
+    // An unknown block that is never closed: the file is cut short.
     Reading open("OTHER { A { B\n");
     open.reader.DoProcess(true);
-    EXPECT_EQ(Errors(open.reader), (ErrorList{{ParserStatusOK, 1}}));
+    EXPECT_EQ(Errors(open.reader), (ErrorList{{ParserStatusOK, 1}, {ParserStatusEOF, 1}}));
 }
 
 TEST(KaReader, UnknownKeywordHandlerWhenNotSkipping) {
@@ -212,6 +219,30 @@ TEST(KaReader, EndOfInputInsideABlockIsReported) {
     cut.reader.RegisterObject(list);
     cut.reader.DoProcess(true);
     EXPECT_EQ(Errors(cut.reader), (ErrorList{{ParserStatusEOF, 2}}));
+    EXPECT_STREQ(cut.reader.GetReaderErrorList()->First()->GetDescription().chars(),
+                 "file ends inside a block opened at line 1");
+
+    // Handlers that read their own braces (camera records, reseau crosses) leave
+    // the reader no scope to miss; the parser's count of open braces still tells.
+    struct Braces : LinkHdl {
+        long Read(void* arg) {
+            KaStreamParser in = static_cast<KaReaderObject*>(arg)->GetStreamParser();
+            in.Advance(); // "{"
+            in.GetNumber();
+            in.GetNumber();
+            return 1;
+        }
+    } braces;
+    KaReaderObject records{Link(&braces, &Braces::Read)};
+    Reading unclosed("{ 1 2 }\n{ 3 4\n\n");
+    unclosed.reader.RegisterObject(records);
+    unclosed.reader.DoProcess(true);
+    ASSERT_EQ(Errors(unclosed.reader), (ErrorList{{ParserStatusEOF, 3}}));
+    EXPECT_EQ(unclosed.reader.GetReaderErrorList()->First()->GetBlockLine(), 2);
+    Reading closed("{ 1 2 }\n{ 3 4 } }\n");
+    closed.reader.RegisterObject(records);
+    closed.reader.DoProcess(true);
+    EXPECT_EQ(closed.reader.GetReadErrorCount(), 0);
 }
 
 TEST(KaReader, ListFileWithCatchAll) {
