@@ -1,0 +1,517 @@
+#include "Resampler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace tarvis {
+
+bool ParseResampling(std::string const& name, Resampling* kernel) {
+    if (name == "nearest")
+        *kernel = Resampling::Nearest;
+    else if (name == "bilinear")
+        *kernel = Resampling::Bilinear;
+    else if (name == "cubic" || name == "bicubic")
+        *kernel = Resampling::Cubic;
+    else
+        return false;
+    return true;
+}
+
+char const* ResamplingName(Resampling kernel) {
+    switch (kernel) {
+    case Resampling::Nearest:
+        return "nearest";
+    case Resampling::Bilinear:
+        return "bilinear";
+    case Resampling::Cubic:
+        return "cubic";
+    }
+    return "?";
+}
+
+int EffectiveThreads(int threads) {
+    if (threads > 0)
+        return std::min(threads, 256);
+    unsigned const hw = std::thread::hardware_concurrency();
+    return hw == 0 ? 1 : static_cast<int>(std::min(hw, 256u));
+}
+
+namespace {
+
+// Where the bands of a source go in the output.
+struct Layout {
+    int inBands = 0;
+    int inColour = 0;
+    int inAlpha = -1;
+    int outBands = 0;
+    int outColour = 0;
+    int outAlpha = -1;
+    int maxValue = 255;
+    int noData = -1; // -1: none (or an alpha band)
+    int noDataMove = 0;
+};
+
+struct Source {
+    Raster const* image = nullptr;
+    Homography h;
+    Coverage const* coverage = nullptr;
+    Layout layout;
+};
+
+// Per-worker buffers.
+struct Scratch {
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<std::uint8_t> painted;
+    std::vector<float> acc;
+};
+
+// The source positions of the centres of output pixels [b, e) of row r.
+void Positions(Homography const& h, int r, int b, int e, double* xs, double* ys) {
+    double const yc = r + 0.5;
+    double const m0 = h.m[0], m3 = h.m[3], m6 = h.m[6];
+    double const c0 = h.m[1] * yc + h.m[2];
+    double const c1 = h.m[4] * yc + h.m[5];
+    double const c2 = h.m[7] * yc + h.m[8];
+    int const n = e - b;
+    for (int i = 0; i < n; ++i) {
+        double const xc = (b + i) + 0.5;
+        double const w = m6 * xc + c2;
+        xs[i] = (m0 * xc + c0) / w;
+        ys[i] = (m3 * xc + c1) / w;
+    }
+}
+
+template <class T> inline T Clamp(float v, int maxValue) {
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= static_cast<float>(maxValue))
+        return static_cast<T>(maxValue);
+    return static_cast<T>(static_cast<int>(v + 0.5f));
+}
+
+template <class T> inline void Store(T* o, float const* v, Layout const& L) {
+    for (int k = 0; k < L.outColour; ++k) {
+        T s = Clamp<T>(v[L.inColour == 1 ? 0 : k], L.maxValue);
+        if (L.noDataMove != 0 && s == L.noData)
+            s = static_cast<T>(s + L.noDataMove);
+        o[k] = s;
+    }
+    if (L.outAlpha >= 0)
+        o[L.outAlpha] = L.inAlpha >= 0 ? Clamp<T>(v[L.inAlpha], L.maxValue) : static_cast<T>(L.maxValue);
+}
+
+// floor for values above -1.
+inline int FloorAboveMinusOne(double v) {
+    return static_cast<int>(v + 1.0) - 1;
+}
+
+// Cubic convolution weights for the offset t in [0, 1) from the tap left of
+// the position: taps at -1, 0, 1, 2.
+inline void CubicWeights(float t, float a, float* w) {
+    float const t2 = t * t;
+    float const t3 = t2 * t;
+    w[0] = a * (t3 - 2.0f * t2 + t);
+    w[1] = (a + 2.0f) * t3 - (a + 3.0f) * t2 + 1.0f;
+    w[2] = -(a + 2.0f) * t3 + (2.0f * a + 3.0f) * t2 - a * t;
+    w[3] = a * (t2 - t3);
+}
+
+enum class K { Nearest, Bilinear, Cubic };
+
+// Samples one position (inside the image) into v[0..IN).
+template <class T, int IN, K KERNEL>
+inline void Sample(T const* img, int W, int H, std::size_t stride, double x, double y, float a, float* v) {
+    if constexpr (KERNEL == K::Nearest) {
+        T const* p = img + static_cast<std::size_t>(static_cast<int>(y)) * stride +
+                     static_cast<std::size_t>(static_cast<int>(x)) * IN;
+        for (int k = 0; k < IN; ++k)
+            v[k] = static_cast<float>(p[k]);
+    } else if constexpr (KERNEL == K::Bilinear) {
+        double const u = x - 0.5;
+        double const w = y - 0.5;
+        int const x0 = FloorAboveMinusOne(u);
+        int const y0 = FloorAboveMinusOne(w);
+        float const fx = static_cast<float>(u - x0);
+        float const fy = static_cast<float>(w - y0);
+        int const xa = x0 < 0 ? 0 : x0;
+        int const xb = x0 + 1 >= W ? W - 1 : x0 + 1;
+        int const ya = y0 < 0 ? 0 : y0;
+        int const yb = y0 + 1 >= H ? H - 1 : y0 + 1;
+        T const* r0 = img + static_cast<std::size_t>(ya) * stride;
+        T const* r1 = img + static_cast<std::size_t>(yb) * stride;
+        T const* p00 = r0 + static_cast<std::size_t>(xa) * IN;
+        T const* p01 = r0 + static_cast<std::size_t>(xb) * IN;
+        T const* p10 = r1 + static_cast<std::size_t>(xa) * IN;
+        T const* p11 = r1 + static_cast<std::size_t>(xb) * IN;
+        float const w00 = (1.0f - fx) * (1.0f - fy);
+        float const w01 = fx * (1.0f - fy);
+        float const w10 = (1.0f - fx) * fy;
+        float const w11 = fx * fy;
+        for (int k = 0; k < IN; ++k)
+            v[k] = w00 * static_cast<float>(p00[k]) + w01 * static_cast<float>(p01[k]) +
+                   w10 * static_cast<float>(p10[k]) + w11 * static_cast<float>(p11[k]);
+    } else {
+        double const u = x - 0.5;
+        double const w = y - 0.5;
+        int const x0 = FloorAboveMinusOne(u);
+        int const y0 = FloorAboveMinusOne(w);
+        float wx[4];
+        float wy[4];
+        CubicWeights(static_cast<float>(u - x0), a, wx);
+        CubicWeights(static_cast<float>(w - y0), a, wy);
+        int xi[4];
+        for (int i = 0; i < 4; ++i)
+            xi[i] = std::clamp(x0 - 1 + i, 0, W - 1) * IN;
+        for (int k = 0; k < IN; ++k)
+            v[k] = 0.0f;
+        for (int j = 0; j < 4; ++j) {
+            T const* row = img + static_cast<std::size_t>(std::clamp(y0 - 1 + j, 0, H - 1)) * stride;
+            float h[IN];
+            for (int k = 0; k < IN; ++k)
+                h[k] = wx[0] * static_cast<float>(row[xi[0] + k]) + wx[1] * static_cast<float>(row[xi[1] + k]) +
+                       wx[2] * static_cast<float>(row[xi[2] + k]) + wx[3] * static_cast<float>(row[xi[3] + k]);
+            for (int k = 0; k < IN; ++k)
+                v[k] += wy[j] * h[k];
+        }
+    }
+}
+
+inline bool Inside(double x, double y, int W, int H) {
+    return x >= 0.0 && x < W && y >= 0.0 && y < H; // false for NaN
+}
+
+template <class T, int IN, K KERNEL>
+long long SampleRun(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs, double const* ys,
+                    T* outRow, std::uint8_t* painted) {
+    Raster const& img = *s.image;
+    T const* data = img.template Row<T>(0);
+    int const W = img.Width();
+    int const H = img.Height();
+    std::size_t const stride = img.RowSamples();
+    Layout const& L = s.layout;
+    float const a = static_cast<float>(opt.cubicA);
+    long long count = 0;
+    float v[IN];
+    for (int c = b; c < e; ++c) {
+        if (painted && painted[c])
+            continue;
+        double const x = xs[c - b];
+        double const y = ys[c - b];
+        if (!Inside(x, y, W, H))
+            continue;
+        Sample<T, IN, KERNEL>(data, W, H, stride, x, y, a, v);
+        Store<T>(outRow + static_cast<std::size_t>(c) * L.outBands, v, L);
+        if (painted)
+            painted[c] = 1;
+        ++count;
+    }
+    return count;
+}
+
+// Area averaging: the mean of n x n nearest samples spread over each pixel.
+template <class T, int IN>
+long long SampleAreaRun(Source const& s, int r, int b, int e, int n, T* outRow, std::uint8_t* painted) {
+    Raster const& img = *s.image;
+    T const* data = img.template Row<T>(0);
+    int const W = img.Width();
+    int const H = img.Height();
+    std::size_t const stride = img.RowSamples();
+    Layout const& L = s.layout;
+    Homography const& h = s.h;
+    double const step = 1.0 / n;
+    long long count = 0;
+    for (int c = b; c < e; ++c) {
+        if (painted && painted[c])
+            continue;
+        double cx;
+        double cy;
+        if (!h.Apply(c + 0.5, r + 0.5, &cx, &cy) || !Inside(cx, cy, W, H))
+            continue;
+        float sum[IN] = {};
+        int taken = 0;
+        for (int j = 0; j < n; ++j) {
+            double const yy = r + (j + 0.5) * step;
+            for (int i = 0; i < n; ++i) {
+                double sx;
+                double sy;
+                if (!h.Apply(c + (i + 0.5) * step, yy, &sx, &sy) || !Inside(sx, sy, W, H))
+                    continue;
+                T const* p = data + static_cast<std::size_t>(static_cast<int>(sy)) * stride +
+                             static_cast<std::size_t>(static_cast<int>(sx)) * IN;
+                for (int k = 0; k < IN; ++k)
+                    sum[k] += static_cast<float>(p[k]);
+                ++taken;
+            }
+        }
+        float v[IN];
+        float const inv = 1.0f / static_cast<float>(taken);
+        for (int k = 0; k < IN; ++k)
+            v[k] = sum[k] * inv;
+        Store<T>(outRow + static_cast<std::size_t>(c) * L.outBands, v, L);
+        if (painted)
+            painted[c] = 1;
+        ++count;
+    }
+    return count;
+}
+
+template <class T, int IN>
+long long Dispatch(Source const& s, ResampleOptions const& opt, int r, int b, int e, int areaN, Scratch& sc,
+                   T* outRow, std::uint8_t* painted) {
+    if (areaN > 1)
+        return SampleAreaRun<T, IN>(s, r, b, e, areaN, outRow, painted);
+    Positions(s.h, r, b, e, sc.x.data(), sc.y.data());
+    switch (opt.kernel) {
+    case Resampling::Nearest:
+        return SampleRun<T, IN, K::Nearest>(s, opt, b, e, sc.x.data(), sc.y.data(), outRow, painted);
+    case Resampling::Bilinear:
+        return SampleRun<T, IN, K::Bilinear>(s, opt, b, e, sc.x.data(), sc.y.data(), outRow, painted);
+    case Resampling::Cubic:
+        return SampleRun<T, IN, K::Cubic>(s, opt, b, e, sc.x.data(), sc.y.data(), outRow, painted);
+    }
+    return 0;
+}
+
+// Input pixels per output pixel at (x, y): the longer of the images of the
+// output pixel's sides.
+double LocalScale(Homography const& h, double x, double y) {
+    auto const j = h.Jacobian(x, y);
+    double const sx = std::hypot(j[0], j[2]);
+    double const sy = std::hypot(j[1], j[3]);
+    double const s = std::max(sx, sy);
+    return std::isfinite(s) ? s : 1.0;
+}
+
+// The row's area-averaging grid: 1 (no averaging) unless the output is smaller
+// than the input somewhere on the row's spans.
+int AreaGrid(Homography const& h, int r, std::vector<Span> const& spans) {
+    double s = 0.0;
+    double const y = r + 0.5;
+    for (Span const& sp : spans) {
+        s = std::max(s, LocalScale(h, sp.begin + 0.5, y));
+        s = std::max(s, LocalScale(h, sp.end - 0.5, y));
+        s = std::max(s, LocalScale(h, 0.5 * (sp.begin + sp.end), y));
+    }
+    if (!(s > 1.0))
+        return 1;
+    return static_cast<int>(std::min(64.0, std::ceil(s - 1e-9)));
+}
+
+struct Job {
+    std::vector<Source> sources;
+    Raster* out = nullptr;
+    ResampleOptions const* opt = nullptr;
+    int outBands = 0;
+    int outAlpha = -1;
+    int fill = 0; // the value of unpainted colour samples
+    std::vector<Span> fullRow;
+};
+
+template <class T> long long ProcessRow(Job const& job, int r, Scratch& sc) {
+    Raster& out = *job.out;
+    int const W = out.Width();
+    T* row = out.template Row<T>(r);
+    std::fill(row, row + out.RowSamples(), static_cast<T>(0));
+    if (job.fill != 0)
+        for (int c = 0; c < W; ++c)
+            for (int k = 0; k < job.outBands; ++k)
+                if (k != job.outAlpha)
+                    row[static_cast<std::size_t>(c) * job.outBands + k] = static_cast<T>(job.fill);
+    std::uint8_t* painted = nullptr;
+    if (job.sources.size() > 1) {
+        std::fill(sc.painted.begin(), sc.painted.end(), 0);
+        painted = sc.painted.data();
+    }
+    long long count = 0;
+    for (Source const& s : job.sources) {
+        std::vector<Span> const& spans = s.coverage ? s.coverage->Row(r) : job.fullRow;
+        if (spans.empty())
+            continue;
+        int const areaN = job.opt->antialias ? AreaGrid(s.h, r, spans) : 1;
+        for (Span const& sp : spans) {
+            int const b = std::max(0, sp.begin);
+            int const e = std::min(W, sp.end);
+            if (b >= e)
+                continue;
+            switch (s.layout.inBands) {
+            case 1:
+                count += Dispatch<T, 1>(s, *job.opt, r, b, e, areaN, sc, row, painted);
+                break;
+            case 2:
+                count += Dispatch<T, 2>(s, *job.opt, r, b, e, areaN, sc, row, painted);
+                break;
+            case 3:
+                count += Dispatch<T, 3>(s, *job.opt, r, b, e, areaN, sc, row, painted);
+                break;
+            default:
+                count += Dispatch<T, 4>(s, *job.opt, r, b, e, areaN, sc, row, painted);
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+bool Fail(std::string* error, std::string const& message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+} // namespace
+
+bool Paint(std::vector<PaintSource> const& sources, Raster* output, ResampleOptions const& options,
+           std::string* error, PaintStats* stats) {
+    auto const t0 = std::chrono::steady_clock::now();
+    if (!output || output->IsEmpty())
+        return Fail(error, "no output raster");
+    Raster& out = *output;
+    Job job;
+    job.out = &out;
+    job.opt = &options;
+    job.outBands = out.Bands();
+    job.outAlpha = out.AlphaBand();
+    if (job.outAlpha >= out.Bands())
+        return Fail(error, "the output's alpha band does not exist");
+    int const outColour = out.Bands() - (job.outAlpha >= 0 ? 1 : 0);
+    int noData = -1;
+    int noDataMove = 0;
+    if (job.outAlpha < 0 && out.NoData()) {
+        noData = std::clamp(*out.NoData(), 0, out.MaxValue());
+        noDataMove = noData <= out.MaxValue() / 2 ? 1 : -1;
+        job.fill = noData;
+    }
+    job.fullRow.push_back({0, out.Width()});
+    for (PaintSource const& ps : sources) {
+        if (!ps.image || ps.image->IsEmpty())
+            return Fail(error, "a plane has no image");
+        if (ps.image->Type() != out.Type())
+            return Fail(error, std::string("a ") + SampleTypeName(ps.image->Type()) + " image cannot be painted into a " +
+                                   SampleTypeName(out.Type()) + " raster");
+        if (ps.coverage && (ps.coverage->Width() != out.Width() || ps.coverage->Height() != out.Height()))
+            return Fail(error, "a plane's clipping does not match the raster size");
+        Source s;
+        s.image = ps.image;
+        s.h = ps.outputToImage;
+        s.coverage = ps.coverage;
+        Layout& L = s.layout;
+        L.inBands = ps.image->Bands();
+        L.inAlpha = ps.image->AlphaBand();
+        L.inColour = L.inBands - (L.inAlpha >= 0 ? 1 : 0);
+        L.outBands = out.Bands();
+        L.outColour = outColour;
+        L.outAlpha = job.outAlpha;
+        L.maxValue = out.MaxValue();
+        L.noData = noData;
+        L.noDataMove = noDataMove;
+        if (L.inColour != 1 && L.inColour < outColour)
+            return Fail(error, "an image of " + std::to_string(L.inColour) + " colour bands cannot fill " +
+                                   std::to_string(outColour) + " output bands");
+        bool finite = true;
+        for (double v : s.h.m)
+            finite = finite && std::isfinite(v);
+        if (!finite)
+            return Fail(error, "a plane's pixel mapping is not finite");
+        job.sources.push_back(s);
+    }
+
+    int const H = out.Height();
+    int const W = out.Width();
+    int const band = std::max(1, options.rowsPerBand);
+    int const bandCount = (H + band - 1) / band;
+    int const threads = std::min(EffectiveThreads(options.threads), bandCount);
+
+    auto makeScratch = [&] {
+        Scratch sc;
+        sc.x.resize(static_cast<std::size_t>(W));
+        sc.y.resize(static_cast<std::size_t>(W));
+        sc.painted.resize(static_cast<std::size_t>(W));
+        return sc;
+    };
+    auto runBand = [&](int bi, Scratch& sc) {
+        long long n = 0;
+        int const r1 = std::min(H, (bi + 1) * band);
+        for (int r = bi * band; r < r1; ++r)
+            n += out.Type() == SampleType::UInt8 ? ProcessRow<std::uint8_t>(job, r, sc)
+                                                 : ProcessRow<std::uint16_t>(job, r, sc);
+        return n;
+    };
+
+    long long painted = 0;
+    bool cancelled = false;
+    if (threads <= 1) {
+        Scratch sc = makeScratch();
+        for (int bi = 0; bi < bandCount; ++bi) {
+            painted += runBand(bi, sc);
+            if (!Report(options.progress, static_cast<double>(bi + 1) / bandCount, options.progressMessage)) {
+                cancelled = true;
+                break;
+            }
+        }
+    } else {
+        std::atomic<int> next{0};
+        std::atomic<int> done{0};
+        std::atomic<bool> stop{false};
+        std::atomic<long long> total{0};
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<std::jthread> workers;
+        workers.reserve(static_cast<std::size_t>(threads));
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&] {
+                Scratch sc = makeScratch();
+                long long n = 0;
+                for (int bi = next++; bi < bandCount && !stop; bi = next++) {
+                    n += runBand(bi, sc);
+                    ++done;
+                    cv.notify_one();
+                }
+                total += n;
+                std::lock_guard lock(mutex);
+                cv.notify_one();
+            });
+        // Progress from the calling thread only.
+        for (;;) {
+            std::unique_lock lock(mutex);
+            cv.wait_for(lock, std::chrono::milliseconds(100));
+            lock.unlock();
+            int const d = done;
+            if (!stop && !Report(options.progress, static_cast<double>(d) / bandCount, options.progressMessage)) {
+                stop = true;
+                cancelled = true;
+            }
+            if (d >= bandCount || (stop && next >= bandCount) || stop)
+                break;
+        }
+        workers.clear(); // joins
+        painted = total;
+        if (!cancelled && done < bandCount)
+            cancelled = true;
+    }
+    if (stats) {
+        stats->paintedPixels = painted;
+        stats->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        stats->threads = std::max(1, threads);
+    }
+    if (cancelled)
+        return Fail(error, "resampling cancelled");
+    return true;
+}
+
+bool Resample(Raster const& input, Homography const& outputToImage, Raster* output, ResampleOptions const& options,
+              std::string* error, Coverage const* coverage, PaintStats* stats) {
+    PaintSource s;
+    s.image = &input;
+    s.outputToImage = outputToImage;
+    s.coverage = coverage;
+    return Paint({s}, output, options, error, stats);
+}
+
+} // namespace tarvis
