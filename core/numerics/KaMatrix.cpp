@@ -536,10 +536,10 @@ double Det(KaMatrix const& m) {
 double KaMatrix::Sarrus() const {
     if (m_rows < 3 || m_cols < 3)
         throw KaErrMatrixSarrus;
-    // The upper-left 3 x 3 block, also when the matrix is wider.
-    double const *r1 = (*this)[1], *r2 = (*this)[2], *r3 = (*this)[3];
-    double const a = r1[0], b = r1[1], c = r1[2], d = r2[0], e = r2[1], f = r2[2], g = r3[0], h = r3[1],
-                 i = r3[2];
+    // The first nine stored elements, row by row, as one 3 x 3 matrix; of a
+    // wider matrix that is not its upper-left block.
+    double const* m = m_data.data();
+    double const a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
     return a * e * i + b * f * g + c * d * h - c * e * g - a * f * h - b * d * i;
 }
 

@@ -152,9 +152,11 @@ TEST(KaMatrix, DeterminantsAgree) {
     EXPECT_NEAR(Det(b), -3.0, 1e-12);
     EXPECT_NEAR(Det(a * b), Det(a) * Det(b), 1e-9 * std::fabs(Det(a)));
 
-    // Sarrus reads the upper-left block also of a wider matrix.
-    KaMatrix wide = Make(3, 4, {2, 0, 0, 9, 0, 3, 0, 9, 0, 0, 4, 9});
-    EXPECT_EQ(wide.Sarrus(), 24.0);
+    // Of a wider matrix Sarrus reads the first nine stored elements row by row
+    // (2 0 0 / 9 0 3 / 0 9 0), not the upper-left block (whose value is 24).
+    KaMatrix const wide = Make(3, 4, {2, 0, 0, 9, 0, 3, 0, 9, 0, 0, 4, 9});
+    EXPECT_EQ(wide.Sarrus(), -54.0);
+    EXPECT_EQ(Make(4, 3, {2, 0, 0, 9, 0, 3, 0, 9, 0, 0, 4, 9}).Sarrus(), -54.0);
 }
 
 TEST(KaMatrix, InvertsAndSolvesByDeterminants) {
