@@ -70,8 +70,11 @@ int KaCalcReseauTrafo::CalcPhotoAngle(KaPointList* list) {
 }
 
 int KaCalcReseauTrafo::CalcPhotoAngle(KaPhoto* photo) {
-    if (!UsePhotoReseauFile(photo))
+    if (!photo)
         return 0;
+    // Without its reseau file there are no nominal crosses and the angle is 0;
+    // it is stored all the same, so no rotation of earlier crosses stays behind.
+    UsePhotoReseauFile(photo);
     int const angle = CalcPhotoAngle(&photo->GetMeasureList());
     photo->SetRotation(angle);
     return angle;

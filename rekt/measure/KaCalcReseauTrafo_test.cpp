@@ -135,8 +135,9 @@ TEST(KaCalcReseauTrafo, RefusesUnknownTypesAndMissingReseauFiles) {
     EXPECT_TRUE(calc.CalcReseautrafo(&good->GetMeasureList(), KaTrafo2DAffin));
     EXPECT_FALSE(calc.CalcReseautrafo(nullptr, KaTrafo2DAffin));
 
-    // A photo whose reseau file cannot be found stays as it was, even right
-    // after a photo with a known file.
+    // The transformations of a photo whose reseau file cannot be found stay as
+    // they were, even right after a photo with a known file; its rotation is
+    // the angle found without crosses: 0, not a stale value.
     KaPhoto* lost = AddMeasuredPhoto(project, 2, *file, Scan);
     lost->SetReseauData(KaReseauDataDesc("Missing.res", 0));
     lost->SetRotation(2);
@@ -146,7 +147,7 @@ TEST(KaCalcReseauTrafo, RefusesUnknownTypesAndMissingReseauFiles) {
     EXPECT_EQ(lost->GetReseauPreTrafo().GetType(), KaTrafo2DNone);
     EXPECT_EQ(lost->ReseauData().GetName(), String("Missing.res"));
     EXPECT_EQ(calc.CalcPhotoAngle(lost), 0);
-    EXPECT_EQ(lost->GetRotation(), 2);
+    EXPECT_EQ(lost->GetRotation(), 0);
     EXPECT_EQ(calc.GetReseauFile(), nullptr);
     EXPECT_FALSE(calc.CalcReseautrafo(static_cast<KaPhoto*>(nullptr), false, KaTrafo2DAffin));
 }

@@ -866,11 +866,13 @@ int KaReseauMeasurement::DoAutoMeasureCross() {
     KaPhoto* photo = m_photo;
     photo->GetMeasureList().SetNotify(false);
     m_autoRunning = true;
-    bool const ask = CurrentControl()->reseauAskOnDeviation;
-    CurrentControl()->reseauAskOnDeviation = false;
+    // The device measures every cross without questions; afterwards each
+    // further cross beyond the deviation is asked about again.
+    if (KaMeasureControl* control = CurrentControl())
+        control->reseauAskOnDeviation = false;
     SendAutoMeasure(2, 0);
-    // The user's choice comes back, whatever it was.
-    CurrentControl()->reseauAskOnDeviation = ask;
+    if (KaMeasureControl* control = CurrentControl())
+        control->reseauAskOnDeviation = true;
     m_autoRunning = false;
     photo->GetMeasureList().SetNotify(true);
     m_actualTrafo = KaTrafo2DHelmert;

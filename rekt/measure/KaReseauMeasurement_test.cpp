@@ -26,6 +26,8 @@ public:
     bool DigitizerCommand(eDigitizercommand command, CmdParam* param) override {
         commands.push_back(command);
         params.push_back(*param);
+        if (watch && command == KaDigiCmdAutoMeasureCross && param->values[0] == 2 && watch->GetControl())
+            askSeen.push_back(watch->GetControl()->reseauAskOnDeviation);
         return true;
     }
     bool MeasurePhotoSize(unsigned int photoId) override {
@@ -40,6 +42,10 @@ public:
     }
     std::vector<eDigitizercommand> commands;
     std::vector<CmdParam> params;
+    // With a controller: whether its control asks on deviation whenever the
+    // device is told to measure all crosses.
+    KaMeasure* watch = nullptr;
+    std::vector<bool> askSeen;
 };
 
 // A front end that knows the image size and counts its destruction.
@@ -217,6 +223,28 @@ TEST(KaReseauMeasurement, MeasuresADigitalCameraReseauFromTheImageCorners) {
     photo->ConvertBiko(&corner, CB_PIXEL_TO_BIKO);
     EXPECT_NEAR(corner.x, 17.5, 1e-6);
     EXPECT_NEAR(corner.y, 11.5, 1e-6);
+}
+
+TEST(KaReseauMeasurement, AutomaticMeasurementTurnsAskingOnDeviationOnAgain) {
+    KaProject project;
+    TestMeasure measure(&project);
+    auto* device = new Device(&measure, KaDigiCapsDigital);
+    device->watch = &measure;
+    AddGrid(project);
+    KaPhoto one(1);
+    one.SetType(KaPhotoDigital);
+    one.SetReseauData(KaReseauDataDesc("grid.res", 0));
+    project.AddPhoto(one);
+
+    TestReseau reseau(&measure, false);
+    reseau.Start();
+    reseau.NextStep();
+    ASSERT_NE(reseau.GetReseauPhoto(), nullptr);
+    measure.GetControl()->reseauAskOnDeviation = false;
+    EXPECT_EQ(reseau.DoAutoMeasureCross(), 1);
+    // Silent while the device measures, asking afterwards, whatever it was before.
+    EXPECT_EQ(device->askSeen, std::vector<bool>{false});
+    EXPECT_TRUE(measure.GetControl()->reseauAskOnDeviation);
 }
 
 namespace {
