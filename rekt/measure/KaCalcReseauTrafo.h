@@ -43,7 +43,8 @@ public:
     // is missing.
     int CalcPhotoAngle(KaPointList* list);
     // The same on the photo's measurement list with its reseau file; stores the
-    // result as the photo's rotation. Without the reseau file: 0, photo unchanged.
+    // result as the photo's rotation, also the 0 of a photo whose reseau file is
+    // missing.
     int CalcPhotoAngle(KaPhoto* photo);
 
     // The type the distribution of the photo's crosses over the reseau file's
