@@ -380,7 +380,9 @@ KaReseauFile* KaProject::FindOrReadReseauFile(KaReseauDataDesc const& desc) {
 }
 
 void KaProject::AddReseauPath(String& folder) {
-    folder.capitalize();
+    // The folder is kept as given: on a case-sensitive file system a folder
+    // written in other letters is another folder, or none. Folders that differ
+    // only in case still count as one, so none is listed twice.
     if (!folder.empty() && !m_reseauPaths.Find(folder, false))
         m_reseauPaths.AddStr(folder);
 }

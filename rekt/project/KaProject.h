@@ -154,8 +154,8 @@ protected:
     // every reseau path where it exists, or, without paths, under its name as
     // it stands. Returns 0.
     int ReadReseauFiles();
-    // Capitalises folder in place and appends it to the reseau paths unless it
-    // is empty or there already (ASCII case ignored).
+    // Appends folder, as given, to the reseau paths unless it is empty or there
+    // already (ASCII case ignored).
     void AddReseauPath(String& folder);
     // Photos read from the version-5.0 layout name their reseau file with its
     // folder: keeps the file name in the photo and the folder as reseau path.

@@ -476,12 +476,12 @@ TEST_F(KaProjectTest, ReseauFilesAndFolders) {
     OpenProject project;
     String folder = "my reseau FILES";
     project.AddReseauPath(folder);
-    EXPECT_EQ(folder, "My Reseau Files");
+    EXPECT_EQ(folder, "my reseau FILES");
     String again = "MY RESEAU files";
     project.AddReseauPath(again);
     String empty;
     project.AddReseauPath(empty);
-    EXPECT_EQ(Names(project.GetReseauPathList()), (std::vector<std::string>{"My Reseau Files"}));
+    EXPECT_EQ(Names(project.GetReseauPathList()), (std::vector<std::string>{"my reseau FILES"}));
 
     // Found or read, and the folder kept once.
     KaReseauDataDesc const desc((DataDir + "/reseau/four.res").c_str(), 0);
@@ -504,5 +504,27 @@ TEST_F(KaProjectTest, ReseauFilesAndFolders) {
     project.ConvertV50ToV60();
     EXPECT_EQ(project.FindPhoto(1)->ReseauData().GetName(), "net.res");
     EXPECT_EQ(project.FindPhoto(1)->ReseauData().GetSubId(), 0u);
-    EXPECT_EQ(project.GetReseauPathList().Last()->GetName(), "C:\\Cams");
+    EXPECT_EQ(project.GetReseauPathList().Last()->GetName(), "c:\\cams");
+}
+
+TEST_F(KaProjectTest, ReseauFolderOfMixedCaseIsFoundAfterReading) {
+    fs::path const folder = dir / "Reseau Files" / "MetricCAM";
+    fs::create_directories(folder);
+    fs::copy_file(DataDir + "/reseau/four.res", folder / "four.res");
+
+    KaProject project;
+    KaPhoto photo(1, "scan.tif");
+    photo.SetReseauData(KaReseauDataDesc((folder / "four.res").c_str(), 0));
+    ASSERT_NE(project.FindOrReadReseauFile(photo.ReseauData()), nullptr);
+    photo.SetReseauData(KaReseauDataDesc("four.res", 0));
+    project.AddPhoto(photo);
+    EXPECT_EQ(Names(project.GetReseauPathList()), (std::vector<std::string>{folder.string()}));
+
+    fs::path const file = dir / "mixed.pro";
+    ASSERT_EQ(project.Write(file.c_str()), 1);
+    KaProject back;
+    ASSERT_EQ(back.Read(file.c_str()), 1);
+    KaReseauFile const* reseau = back.FindReseauFile(back.FindPhoto(1));
+    ASSERT_NE(reseau, nullptr);
+    EXPECT_EQ(reseau->GetCrossList().Count(), 4);
 }
