@@ -51,4 +51,5 @@
 #include "textio/KaFormatTable.h"
 #include "textio/KaParser.h"
 #include "textio/KaReader.h"
+#include "textio/KaReaderLog.h"
 #include "textio/KaWriter.h"

@@ -8,8 +8,6 @@
 #include <ctime>
 #include <string>
 
-class KaReader;
-
 // Base of all loggers. A message of level L reaches a logger of level T only
 // if L <= T; smaller levels are more important (2 errors, 3 normal, 4 debug).
 class TARVIS_API KaLogger {
@@ -116,9 +114,6 @@ TARVIS_API bool IsTarvoDebugLoggerInstalled();
 // The path of a debug log file called name: in the folder named by the
 // environment variable TARVIS_LOG_DIR, else in the system's temporary folder.
 TARVIS_API std::string KaLogFilePath(char const* name);
-
-// Logs the reader's error count and file name, then one line per error, at level 2.
-TARVIS_API void LogErrorsToApplicationLogger(KaReader const& reader);
 
 // Formats like printf into a 1500-byte buffer (longer output is cut to 1499
 // characters) and passes the text to the debug output. Returns the number of
