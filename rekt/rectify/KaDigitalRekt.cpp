@@ -244,16 +244,18 @@ bool KaDigitalRekt::BuildPlaneMosaik(KaOrthoPhoto const* ortho) {
         GetPhotoList().NotifyChanged(nullptr, nullptr);
     }
 
-    // The orthophoto's planes come first, in its order: the first of them
-    // gives the common plane and the front-most plane wins an overlap.
-    CollectPlanes();
+    // The mosaic of that selection as any build makes it: the common plane,
+    // the connection matrices, the extent and the default size are those of
+    // the planes in photo order. Only then are the orthophoto's planes put in
+    // front, in its order, so that they win where planes overlap; the others
+    // follow in their order.
+    BuildPlaneMosaik();
     KaRektMosaik rest;
     m_mosaik.MoveTo(&rest);
     for (KaRektPlaneInfo* info = ortho->RektPlaneList().First(); info; info = info->Next())
         if (KaRectPlane* plane = rest.FindPlane(info->GetPhotoId(), info->GetRektId()))
             m_mosaik.Add(rest.Subtract(plane));
     rest.MoveTo(&m_mosaik);
-    BuildSteps();
     return true;
 }
 
@@ -394,14 +396,42 @@ void KaDigitalRekt::CalcMosaikConnectMatrixes() {
     }
 }
 
-void KaDigitalRekt::CalcBorders() {
+void KaDigitalRekt::CalcPlaneBorders() {
     for (KaRectPlane* plane = m_mosaik.First(); plane; plane = plane->Next()) {
         plane->SetMappingMatrix(plane->GetConnectMatrix() * plane->GetRektMat());
         plane->GetPointList().Destroy();
         plane->CalcRektBorder();
         plane->UpdateMinMax();
     }
+}
+
+void KaDigitalRekt::CalcBorders() {
+    CalcPlaneBorders();
     m_mosaik.UpdateAllMinMax();
+    m_mosaik.m_output.inPixels = false;
+}
+
+void KaDigitalRekt::BackToMosaikCoordinates() {
+    KaRektMosaik::OutputState& state = m_mosaik.m_output;
+    if (!state.inPixels)
+        return;
+    CalcPlaneBorders();
+    KaPoint& lo = m_mosaik.GetMin();
+    KaPoint& hi = m_mosaik.GetMax();
+    auto same = [](KaPoint const& a, KaPoint const& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (same(lo, state.pixelMin) && same(hi, state.pixelMax)) {
+        // The box as the last mapping left it: the one it started from.
+        lo = state.mosaicMin;
+        hi = state.mosaicMax;
+    } else if (state.backValid) {
+        // A box set since (by LoadBitmaps or the caller), in output pixels.
+        state.back.PTrans2D(&lo);
+        state.back.PTrans2D(&hi);
+    } else {
+        // A raster of no size left no way back: the box of all planes.
+        m_mosaik.UpdateAllMinMax();
+    }
+    state.inPixels = false;
 }
 
 bool KaDigitalRekt::CalcPlaneRanges() {
@@ -480,9 +510,14 @@ bool KaDigitalRekt::CalcRektScale(KaSize const& size, bool extend) {
 }
 
 bool KaDigitalRekt::CalcRektMatrixes(KaSize size, bool extend) {
-    // Borders and box back in mosaic coordinates, so that another size can be
-    // tried on the same mosaic.
-    CalcBorders();
+    // The box in effect is the one the scale and the translation come from.
+    // After an earlier call borders and box are in output pixels: they go back
+    // to mosaic coordinates, so that another size can be tried on the same
+    // mosaic.
+    BackToMosaikCoordinates();
+    KaRektMosaik::OutputState& state = m_mosaik.m_output;
+    state.mosaicMin = m_mosaik.GetMin();
+    state.mosaicMax = m_mosaik.GetMax();
     if (!CalcRektScale(size, extend))
         m_scale = 1.0;
 
@@ -519,5 +554,10 @@ bool KaDigitalRekt::CalcRektMatrixes(KaSize size, bool extend) {
     m_output = d;
     int err = 0;
     m_output.Invert(&err);
+    state.inPixels = true;
+    state.pixelMin = m_mosaik.GetMin();
+    state.pixelMax = m_mosaik.GetMax();
+    state.back = m_output;
+    state.backValid = err == 0;
     return ok;
 }

@@ -76,8 +76,9 @@ public:
     // true when that transform exists.
     bool BuildPlaneMosaik(unsigned int photoId, unsigned int rektId);
     // Selects the photos and transforms the orthophoto was made of, takes over
-    // its plane angle, builds and puts its planes first, in its order. False
-    // for no orthophoto.
+    // its plane angle and builds; then puts its planes first, in its order,
+    // leaving common plane, extent and default size as built. False for no
+    // orthophoto.
     bool BuildPlaneMosaik(KaOrthoPhoto const* ortho);
     // The orthophoto of one transform at the object pixel size (0: native);
     // null when the transform does not exist.
@@ -132,13 +133,16 @@ public:
     // Loads the photo images through the controller and drops the planes whose
     // image is not valid; then updates the box (false when empty).
     bool LoadBitmaps();
-    // The scale for the raster size; with extend the box grows in y to the
-    // raster's aspect. False for a box of zero width or height.
+    // The scale for the raster size from the mosaic box in effect; with extend
+    // the box grows in y to the raster's aspect. False for a box of zero width
+    // or height.
     bool CalcRektScale(KaSize const& size, bool extend);
-    // The output matrix, the borders and the box in output pixels, and per
-    // plane the mapping from output pixels to photo pixels. May be called again
-    // with another size. False when a plane's mapping is singular (that plane
-    // then maps nothing).
+    // The output matrix from the mosaic box in effect (as built, narrowed with
+    // InitMinMax or updated by LoadBitmaps), the borders and the box in output
+    // pixels, and per plane the mapping from output pixels to photo pixels. May
+    // be called again with another size: it then starts from the box the last
+    // call started from, or from a box set since. False when a plane's mapping
+    // is singular (that plane then maps nothing).
     bool CalcRektMatrixes(KaSize size, bool extend);
 
 protected:
@@ -156,8 +160,12 @@ protected:
 
 private:
     void BuildSteps();
+    // Borders in mosaic coordinates, the box untouched.
+    void CalcPlaneBorders();
     // Borders in mosaic coordinates and the box over all planes.
     void CalcBorders();
+    // After an output mapping: borders and box back in mosaic coordinates.
+    void BackToMosaikCoordinates();
 
     KaMeasure* m_measure = nullptr;
     int m_unconnected = 0;

@@ -334,4 +334,88 @@ TEST_F(DigitalRektTest, OrthophotoSelectsAndOrdersItsPlanes) {
     EXPECT_EQ(Planes(), (PlaneIds{{2, 1}, {1, 3}, {1, 1}}));
 }
 
+TEST_F(DigitalRektTest, OrthophotoOnlyReordersTheMosaicAsBuilt) {
+    // Photo 2's plane lies in the same object plane, turned by 90 degrees in
+    // it, shifted, and with another resolution.
+    KaMatrix const base = Shift(100, 200, 300) * RotZ(20 * Deg) * RotX(30 * Deg);
+    KaPhoto* one = AddPhoto(1);
+    AddTrafo(one, 1, base);
+    KaPhoto* two = AddPhoto(2);
+    AddTrafo(two, 1, base * Shift(40, 5, 0) * RotZ(90 * Deg), Scale3(0.5));
+
+    ASSERT_TRUE(rekt.BuildPlaneMosaik());
+    KaRektMosaik const built(rekt.GetMosaik());
+    long const defaultX = rekt.GetDefaultBitmapX();
+    long const defaultY = rekt.GetDefaultBitmapY();
+
+    KaOrthoPhoto ortho(50);
+    ortho.SetMaxAngle(9.0);
+    for (unsigned int photoId : {2u, 1u}) {
+        auto* info = new KaRektPlaneInfo;
+        info->SetPhoto(KaObject(photoId));
+        info->SetRekt(KaObject(1));
+        ortho.RektPlaneList().Add(info);
+    }
+    ASSERT_TRUE(rekt.BuildPlaneMosaik(&ortho));
+    EXPECT_EQ(Planes(), (PlaneIds{{2, 1}, {1, 1}}));
+    EXPECT_EQ(rekt.GetDefaultBitmapX(), defaultX);
+    EXPECT_EQ(rekt.GetDefaultBitmapY(), defaultY);
+    KaRektMosaik const& now = rekt.GetMosaik();
+    EXPECT_DOUBLE_EQ(now.GetMin().x, built.GetMin().x);
+    EXPECT_DOUBLE_EQ(now.GetMin().y, built.GetMin().y);
+    EXPECT_DOUBLE_EQ(now.GetMax().x, built.GetMax().x);
+    EXPECT_DOUBLE_EQ(now.GetMax().y, built.GetMax().y);
+    for (unsigned int photoId : {1u, 2u}) {
+        KaMatrix const& a = now.FindPlane(photoId, 1)->GetConnectMatrix();
+        KaMatrix const& b = built.FindPlane(photoId, 1)->GetConnectMatrix();
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j)
+                EXPECT_NEAR(a.GetElem(i, j), b.GetElem(i, j), 1e-12) << photoId << ": " << i << ", " << j;
+    }
+}
+
+TEST_F(DigitalRektTest, OutputMappingStartsFromTheMosaicBoxInEffect) {
+    // Two planes of 250 x 200 units, the second 500 units beside the first.
+    AddTrafo(AddPhoto(1), 1, RotX(0.0));
+    AddTrafo(AddPhoto(2), 1, Shift(-500, 0, 0));
+    ASSERT_TRUE(rekt.BuildPlaneMosaik());
+    KaRektMosaik& mosaik = rekt.GetMosaik();
+    ASSERT_NEAR(std::fabs(mosaik.Width()) * std::fabs(mosaik.Height()), 750.0 * 200.0, 1e-6);
+
+    // The photo pixel that the output pixel in the middle of a raster shows.
+    auto middle = [&](unsigned int photoId, KaSize size) {
+        KaPoint p(0, size.cx / 2.0, size.cy / 2.0);
+        mosaik.FindPlane(photoId, 1)->GetMappingMatrix().PTrans2D(&p);
+        return p;
+    };
+    KaSize const big{2500, 2000};
+
+    // Narrowed to the first plane: its box alone decides scale and position.
+    mosaik.InitMinMax(mosaik.FindPlane(1, 1));
+    ASSERT_NEAR(mosaik.Width(), 250.0, 1e-9);
+    ASSERT_TRUE(rekt.CalcRektMatrixes(big, false));
+    EXPECT_NEAR(rekt.GetScale(), 10.0, 1e-9);
+    KaPoint centre = middle(1, big);
+    EXPECT_NEAR(centre.x, 500.0, 1e-6);
+    EXPECT_NEAR(centre.y, 400.0, 1e-6);
+
+    // Another size, extended to a tall raster; then the first size again
+    // starts from the narrowed box, not from the extended one.
+    ASSERT_TRUE(rekt.CalcRektMatrixes(KaSize{500, 800}, true));
+    EXPECT_NEAR(rekt.GetScale(), 2.0, 1e-9);
+    EXPECT_NEAR(mosaik.GetMax().x, 500.0, 1e-9);
+    EXPECT_NEAR(mosaik.GetMax().y, 800.0, 1e-9);
+    ASSERT_TRUE(rekt.CalcRektMatrixes(big, false));
+    EXPECT_NEAR(rekt.GetScale(), 10.0, 1e-9);
+
+    // Photo 1 has no image: the box LoadBitmaps leaves is the second plane's.
+    measure.invalidPhoto = 1;
+    ASSERT_TRUE(rekt.LoadBitmaps());
+    ASSERT_TRUE(rekt.CalcRektMatrixes(big, false));
+    EXPECT_NEAR(rekt.GetScale(), 10.0, 1e-9);
+    centre = middle(2, big);
+    EXPECT_NEAR(centre.x, 500.0, 1e-6);
+    EXPECT_NEAR(centre.y, 400.0, 1e-6);
+}
+
 } // namespace

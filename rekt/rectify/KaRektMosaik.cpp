@@ -3,13 +3,14 @@
 #include <algorithm>
 
 KaRektMosaik::KaRektMosaik(KaRektMosaik const& other)
-    : TKaListHeader<KaRectPlane>(other), m_min(other.m_min), m_max(other.m_max) {}
+    : TKaListHeader<KaRectPlane>(other), m_min(other.m_min), m_max(other.m_max), m_output(other.m_output) {}
 
 KaRektMosaik& KaRektMosaik::operator=(KaRektMosaik const& other) {
     if (&other != this) {
         TKaListHeader<KaRectPlane>::operator=(other);
         m_min = other.m_min;
         m_max = other.m_max;
+        m_output = other.m_output;
     }
     return *this;
 }

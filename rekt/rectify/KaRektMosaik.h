@@ -3,6 +3,7 @@
 #include "TarvisRektExport.h"
 #include "foundation/KaListHeader.h"
 #include "model/KaPoint.h"
+#include "numerics/KaMatrix.h"
 #include "rekt/KaRektPlane.h"
 
 // The ordered planes of a digital rectification, front-most first, with their
@@ -49,6 +50,26 @@ public:
     KaPoint const& GetMax() const { return m_max; }
 
 private:
+    friend class KaDigitalRekt;
+
+    // Where the rectification left borders and box: after its output mapping
+    // they are in output pixels. Kept with the mosaic, so that a copy (a saved
+    // mosaic put back, say) knows which coordinates it holds.
+    struct OutputState {
+        bool inPixels = false;
+        // The box before the mapping, in mosaic coordinates.
+        KaPoint mosaicMin;
+        KaPoint mosaicMax;
+        // The box as the mapping left it, in output pixels.
+        KaPoint pixelMin;
+        KaPoint pixelMax;
+        // Output pixels to mosaic coordinates; not valid after a raster of
+        // no size.
+        KaMatrix back{3, 3};
+        bool backValid = false;
+    };
+
     KaPoint m_min;
     KaPoint m_max;
+    OutputState m_output;
 };
