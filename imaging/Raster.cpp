@@ -223,6 +223,12 @@ bool ReadRasterFile(std::string const& path, Raster* out, std::string* error, Pr
         return Fail(error, path, allocError);
     if (outBands == 4 || outBands == 2)
         out->SetAlphaBand(outBands - 1);
+    if (outBands == 1 || outBands == 3) {
+        int hasNoData = FALSE;
+        double const nd = ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
+        if (hasNoData && nd >= 0 && nd <= out->MaxValue() && nd == std::floor(nd))
+            out->SetNoData(static_cast<int>(nd));
+    }
 
     int const bps = BytesPerSample(info.type);
     int const w = info.width;

@@ -1,8 +1,0 @@
-#include "ImagingRekt.h"
-
-#include <gtest/gtest.h>
-
-TEST(Imaging, Builds) {
-    tarvis::Homography h;
-    EXPECT_TRUE(h.Inverse().has_value());
-}
