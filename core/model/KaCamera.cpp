@@ -120,28 +120,30 @@ bool KaCamera::Adjust(KaPointList* list) const {
 bool KaCamera::InvAdjust(double* x, double* y) const {
     if (GetId() == 0 || !x || !y)
         return false;
+    // Adjust maps a point p to u - d(|u|) u with u = p - (Xh, Yh); the target is
+    // such a corrected point. The iteration solves u = target + d(|u|) u for the
+    // reduced point u, taking the radius from u as Adjust does, and the result is
+    // p = u + (Xh, Yh).
     double const x0 = *x;
     double const y0 = *y;
-    double xi = x0;
-    double yi = y0;
+    double ux = x0;
+    double uy = y0;
     double s = 0.0;
     for (int step = 0; step < kInvAdjustSteps; ++step) {
-        // The radius comes from the iterate itself, the factor from its offset to
-        // the principal point.
-        double const d = Calcd(xi, yi);
-        double const xn = x0 + d * (xi - m_Xh);
-        double const yn = y0 + d * (yi - m_Yh);
-        s = (xi - xn) * (xi - xn) + (yi - yn) * (yi - yn);
-        xi = xn;
-        yi = yn;
+        double const d = Calcdr(ux, uy);
+        double const xn = x0 + d * ux;
+        double const yn = y0 + d * uy;
+        s = (ux - xn) * (ux - xn) + (uy - yn) * (uy - yn);
+        ux = xn;
+        uy = yn;
         if (s <= kInvAdjustLimit)
             break;
     }
     // Also false for a diverging iteration, whose s ends as infinity or NaN.
     if (!(s < kInvAdjustLimit))
         return false;
-    *x = xi + m_Xh;
-    *y = yi + m_Yh;
+    *x = ux + m_Xh;
+    *y = uy + m_Yh;
     return true;
 }
 
@@ -177,7 +179,7 @@ KaCamera* KaCamera::Previous(int mask) const {
 
 int KaCamera::Read(KaReaderObject* object) {
     KaStreamParser in = object->GetStreamParser();
-    auto const id = static_cast<unsigned int>(in.GetInt());
+    unsigned int const id = in.GetUnsigned();
     double const C = in.GetNumber();
     double const Xh = in.GetNumber();
     double const Yh = in.GetNumber();

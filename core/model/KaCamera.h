@@ -64,8 +64,10 @@ public:
     // Every point; false only for a missing list.
     bool Adjust(KaPointList* list) const;
 
-    // Adds the distortion back by fixed-point iteration (at most 25 steps). On
-    // failure to converge the coordinates stay as they were and the result is false.
+    // The exact inverse of Adjust: takes corrected coordinates (reduced to the
+    // principal point) to the measured ones, by fixed-point iteration (at most 25
+    // steps). On failure to converge the coordinates stay as they were and the
+    // result is false.
     bool InvAdjust(double* x, double* y) const;
     bool InvAdjust(KaPoint* point) const;
     // Every point, ignoring single failures; false only for a missing list.

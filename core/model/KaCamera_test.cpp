@@ -157,6 +157,24 @@ TEST(KaCamera, InvAdjustUndoesAdjust) {
         EXPECT_NEAR(ax, px, 1e-8);
         EXPECT_NEAR(ay, py, 1e-8);
     }
+
+    // An off-centre principal point and a strong distortion (d up to 0.027 at the
+    // corners): forth and back, and back and forth, agree to 1e-9 mm.
+    KaCamera off(3, 152.1, 1.5, -1.2, 1e-6, 1e-11, 50, "");
+    for (double px = -110; px <= 110; px += 27.5) {
+        for (double py = -110; py <= 110; py += 27.5) {
+            double ax = px, ay = py;
+            ASSERT_TRUE(off.Adjust(&ax, &ay));
+            ASSERT_TRUE(off.InvAdjust(&ax, &ay)) << px << ", " << py;
+            EXPECT_NEAR(ax, px, 1e-9) << px << ", " << py;
+            EXPECT_NEAR(ay, py, 1e-9) << px << ", " << py;
+            double bx = px, by = py;
+            ASSERT_TRUE(off.InvAdjust(&bx, &by));
+            ASSERT_TRUE(off.Adjust(&bx, &by));
+            EXPECT_NEAR(bx, px, 1e-9) << px << ", " << py;
+            EXPECT_NEAR(by, py, 1e-9) << px << ", " << py;
+        }
+    }
 }
 
 TEST(KaCamera, InvAdjustGivesUpAfter25Steps) {
@@ -310,6 +328,28 @@ TEST(KaCameraList, BrokenRecordKeepsTheCamerasBefore) {
     EXPECT_TRUE(probe.thrown);
     EXPECT_EQ(cam.GetId(), 4u);
     EXPECT_EQ(cam.GetC(), 152.1);
+}
+
+TEST(KaCameraList, ValuesThatAreNoNumbersAndOpenRecordsAreReadErrors) {
+    struct Case {
+        char const* record;
+        char const* description;
+    };
+    for (Case const& c : {Case{"{ 1 152,1 0 0 0 0 0 \"a\" }", "\"152,1\" is not a number"},
+                          Case{"{ 1 152.1 0 0 -3.2e-6.5 0 0 \"a\" }", "\"-3.2e-6.5\" is not a number"},
+                          Case{"{ 1 152.1 1e400 0 0 0 0 \"a\" }", "\"1e400\" is not a number"},
+                          Case{"{ -3 152.1 0 0 0 0 0 \"a\" }", "\"-3\" is not a number from 0 to 4294967295"},
+                          Case{"{ 1 152.1 0 0 0 0 0 \"a\"", "file ends inside a block opened at line 2"}}) {
+        std::istringstream in(std::string("; cameras\n") + c.record + "\n");
+        KaReader reader(in, "cameras");
+        KaCameraList list;
+        KaReaderObject handler(Link(&list, &KaCameraList::Read));
+        reader.RegisterObject(handler);
+        reader.DoProcess(true);
+        ASSERT_EQ(reader.GetReadErrorCount(), 1) << c.record;
+        EXPECT_EQ(reader.GetReaderErrorList()->First()->GetLine(), 2) << c.record;
+        EXPECT_STREQ(reader.GetReaderErrorList()->First()->GetDescription().chars(), c.description);
+    }
 }
 
 TEST_F(CameraFiles, RoundTripThroughAFile) {

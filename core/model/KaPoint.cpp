@@ -36,6 +36,8 @@ double DeviationLength(double dx, double dy, double dz) {
 // the same characters as the stream's printf-style conversion at a fraction of
 // its cost; width and fill still come from the stream.
 void PutNumber(std::ostream& os, double value) {
+    if (value == 0.0)
+        value = 0.0; // without a sign, as the writer writes zero
     std::ios_base::fmtflags const flags = os.flags();
     std::ios_base::fmtflags const field = flags & std::ios_base::floatfield;
     bool const plain =
@@ -208,7 +210,9 @@ int KaPoint::Read(KaReaderObject* object, KaPointFormat const& mask) {
     for (int i = 0; i < mask.Size(); ++i) {
         switch (mask[i]) {
         case PRW_NUMBER:
-            SetId(static_cast<unsigned int>(in.GetInt()));
+            // Not wrapped around: -5 or 4294967297 would silently become another
+            // point. 4294967295 is the reserved number of a temporary measurement.
+            SetId(in.GetUnsigned(0xFFFFFFFEu));
             break;
         case PRW_CODE123:
             SetAsControlFlag(in.GetInt());

@@ -338,6 +338,37 @@ TEST_F(KaPointListFile, ReadingStopsAtErrorsAndKeepsWhatWasRead) {
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 
+TEST_F(KaPointListFile, NumbersCutShortOrOutOfRangeAreReadErrors) {
+    // Each would otherwise be stored as another number (1758, 12.5, infinity, or
+    // a point number wrapped around onto another point).
+    struct Case {
+        char const* line;
+        char const* description;
+    };
+    for (Case const& c : {Case{"2 1758,69 20", "\"1758,69\" is not a number"},
+                          Case{"2 12.5.3 20", "\"12.5.3\" is not a number"},
+                          Case{"2 10 1e400", "\"1e400\" is not a number"},
+                          Case{"-5 10 20", "\"-5\" is not a number from 0 to 4294967294"},
+                          Case{"4294967297 10 20", "\"4294967297\" is not a number from 0 to 4294967294"},
+                          Case{"2.5 10 20", "expected an integer, found \"2.5\""}}) {
+        Put("p.txt", std::string("1 10 20\n") + c.line + "\n3 12 22\n");
+        KaPointList list;
+        KaReaderErrorList errors;
+        EXPECT_EQ(list.ReadFile(Path("p.txt"), Mask({PRW_NUMBER, PRW_X, PRW_Y}), &errors), 1) << c.line;
+        ASSERT_EQ(errors.Count(), 1) << c.line;
+        EXPECT_EQ(errors.First()->GetLine(), 2) << c.line;
+        EXPECT_STREQ(errors.First()->GetDescription().chars(), c.description);
+    }
+    // The largest point number a file can hold, and a large integer coordinate.
+    Put("big.txt", "4294967294 5000000000 -7\n");
+    KaPointList big;
+    KaReaderErrorList errors;
+    ASSERT_EQ(big.ReadFile(Path("big.txt"), Mask({PRW_NUMBER, PRW_X, PRW_Y}), &errors), 1);
+    EXPECT_EQ(errors.Count(), 0);
+    EXPECT_EQ(big.First()->GetId(), 4294967294u);
+    EXPECT_EQ(big.First()->x, 5e9);
+}
+
 TEST_F(KaPointListFile, MasksThatReadNoNumberEnd) {
     // Only skipped columns, or none at all: reading must still come to an end.
     Put("three.txt", "1 2 3\n");

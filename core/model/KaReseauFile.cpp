@@ -161,7 +161,7 @@ int KaReseauFile::ReadDigitalCameraFormat(KaReaderObject* object) {
     KaStreamParser in = object->GetStreamParser();
     Expect(object, in, TokenBeginBlock);
     String const cameraType = in.GetText();
-    auto const subId = static_cast<unsigned int>(in.GetInt());
+    unsigned int const subId = in.GetUnsigned();
     String const comment = in.GetText();
     int const pixelWidth = in.GetInt();
     int const pixelHeight = in.GetInt();

@@ -1,6 +1,7 @@
 #include "model/KaReseauFile.h"
 
 #include "textio/KaFileName.h"
+#include "textio/KaReader.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,19 @@ TEST_F(ReseauFiles, BrokenReseauFiles) {
     KaReseauFile file{String(bad.c_str())};
     EXPECT_TRUE(file.IsValid());
     EXPECT_EQ(file.GetCrossList().Count(), 1);
+
+    // Crosses that end inside an open block keep what was read, and the reader says so.
+    std::istringstream open("\"open\" { -30 -30 30 30 } { 5 -30 30 -26.5 }\n{ 1 -20 20 1 }\n{ 2 -20 20 1\n");
+    KaReader reader(open, "open.res");
+    KaReseauFile opened;
+    KaReaderObject whole{Link(&opened, &KaReseauFile::Read)};
+    reader.RegisterObject(whole);
+    reader.DoProcess(true);
+    EXPECT_TRUE(opened.IsValid());
+    EXPECT_EQ(opened.GetCrossList().Count(), 2);
+    ASSERT_EQ(reader.GetReadErrorCount(), 1);
+    EXPECT_STREQ(reader.GetReaderErrorList()->First()->GetDescription().chars(),
+                 "file ends inside a block opened at line 3");
 
     // Missing, empty and foreign files are no reseau files.
     EXPECT_FALSE(list.ReadReseauFile(String((dir / "missing.res").c_str())));
