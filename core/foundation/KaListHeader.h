@@ -117,7 +117,9 @@ public:
             other->m_head = m_head;
         }
         other->m_tail = m_tail;
+        other->m_count += m_count;
         m_head = m_tail = nullptr;
+        m_count = 0;
         other->NotifyMultiAdd();
         NotifyChanged(nullptr, nullptr);
     }
@@ -155,12 +157,9 @@ public:
         NotifyChanged(nullptr, nullptr);
     }
 
-    virtual int Count() const {
-        int count = 0;
-        for (T* node = m_head; node; node = Following(node))
-            ++count;
-        return count;
-    }
+    // Kept up to date by every link and unlink: a list of a million points is
+    // not walked to be counted.
+    virtual int Count() const { return m_count; }
     virtual bool Exist(T* node) const {
         for (T* n = m_head; n; n = Following(n))
             if (n == node)
@@ -210,6 +209,7 @@ private:
             before->m_previous = node;
         else
             m_tail = node;
+        ++m_count;
     }
 
     void Unlink(T* node) {
@@ -222,6 +222,7 @@ private:
         else
             m_tail = Preceding(node);
         node->Init();
+        --m_count;
     }
 
     // Cheap check that rejects nodes that are unlinked or at the ends of another list.
@@ -262,6 +263,7 @@ private:
             nodes.swap(buffer);
         }
         m_head = m_tail = nullptr;
+        m_count = 0;
         for (T* n : nodes)
             LinkBefore(nullptr, n);
         return static_cast<int>(nodes.size());
@@ -270,6 +272,7 @@ private:
     T* m_head = nullptr;
     T* m_tail = nullptr;
     int m_suspended = 0;
+    int m_count = 0;
 };
 
 // The list of the system: an owning list that reports its changes to observers,

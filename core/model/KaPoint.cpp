@@ -66,9 +66,8 @@ KaPoint::KaPoint(unsigned int id, double x_, double y_, double z_, short control
 
 KaPoint::KaPoint(KaPoint const& other)
     : KaListnode(other), KaFlag(other), photoId(other.photoId), cameraId(other.cameraId),
-      controlFlags(other.controlFlags), tag(other.tag), x(other.x), y(other.y), z(other.z), dx(other.dx),
-      dy(other.dy), dz(other.dz), redu(other.redu), redu2(other.redu2), redu3(other.redu3), tag2(other.tag2) {
-}
+      controlFlags(other.controlFlags), tag(other.tag), tag2(other.tag2), x(other.x), y(other.y), z(other.z),
+      dx(other.dx), dy(other.dy), dz(other.dz), redu(other.redu), redu2(other.redu2), redu3(other.redu3) {}
 
 KaPoint& KaPoint::operator=(KaPoint const& other) {
     if (this == &other)

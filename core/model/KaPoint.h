@@ -5,6 +5,7 @@
 #include "foundation/String.h"
 #include "textio/KaFormatTable.h"
 
+#include <cstddef>
 #include <iosfwd>
 
 class KaVector;
@@ -66,6 +67,11 @@ public:
     KaPoint& operator=(KaPoint const& other);
     ~KaPoint() override;
 
+    // Points come from large blocks shared by the process instead of one heap
+    // block each; new and delete are used as for any other object.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     using KaListnode::Compare;
     // (photo difference) + (number difference), in 32-bit arithmetic: ascending
     // numbers within a photo.
@@ -111,14 +117,15 @@ public:
     int Read(KaReaderObject* object, KaPointFormat const& mask);
     void Write(std::ostream& os, KaPointFormat const& mask) const;
 
+    // Both tags side by side: no padding before the doubles (152 bytes a point).
     int photoId = 0;
     int cameraId = 0;
     short controlFlags = 0;
     unsigned int tag = 0;
+    unsigned int tag2 = 0;
     double x = 0.0, y = 0.0, z = 0.0;
     double dx = 0.0, dy = 0.0, dz = 0.0;
     double redu = 0.0, redu2 = 0.0, redu3 = 0.0;
-    unsigned int tag2 = 0;
 };
 
 // The flag predicates, in the form a KaTestFilter takes.
