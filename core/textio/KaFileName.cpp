@@ -52,12 +52,15 @@ bool StartsNoCase(std::string_view line, std::string_view key) {
 }
 
 // The lines of a settings file, without line ends; false when it cannot be opened.
+// Carriage returns at the end of a line belong to the line end, however many: a
+// line of one left in would be written back as an empty line, and an empty line
+// ends a section.
 bool ReadLines(char const* filename, std::vector<std::string>& lines) {
     std::ifstream in(filename);
     if (!in)
         return false;
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
+        while (!line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(std::move(line));
     }

@@ -111,6 +111,12 @@ TEST_F(Profile, WritesByTheLineModel) {
     EXPECT_EQ(Text(), "[Main]\nPath=/new\nOther=1\nSize=3\n\n[Next]\nA=1\nB=2\n\n[New]\nC=3\n");
     EXPECT_EQ(Get("New", "C"), "3");
 
+    // Carriage returns at a line end all belong to it: a line of them alone is an
+    // empty line at once, not only after the next write.
+    Put("[Main]\r\nA=1\r\r\n\r\r\n[Next]\r\nB=2\r\n");
+    KaWritePrivateProfile("Main", "B", "3", file.c_str());
+    EXPECT_EQ(Text(), "[Main]\nA=1\nB=3\n\n[Next]\nB=2\n");
+
     std::string const big(5000, 'v');
     ASSERT_EQ(KaWritefPrivateProfile("New", "Big", file.c_str(), "%s-%d", big.c_str(), 7), 1);
     char buffer[6000];

@@ -280,6 +280,11 @@ void KaReader::NewInstance() {
 void KaReader::ReleaseInstance() {
     if (m_instances.Count() <= 1)
         return;
+    // The objects of the scope go with it: a match among them is forgotten, or
+    // GetLastObject would hand out a destroyed registration.
+    for (KaReaderObject const* object = m_current->m_objects.First(); object; object = object->Next())
+        if (object == m_lastObject)
+            m_lastObject = nullptr;
     delete m_instances.Subtract(m_current);
     m_current = m_instances.Last();
 }
@@ -344,6 +349,7 @@ int KaReader::DoProcess(bool continueAfterBlockEnd) {
 
     while (goingOn) {
         bool insideEntry = false; // a scope was pushed for a braced entry
+        bool scoped = false;      // a scope was pushed for a handler called without braces
         try {
             if (reuse)
                 reuse = false;
@@ -377,7 +383,14 @@ int KaReader::DoProcess(bool continueAfterBlockEnd) {
                         else if (next == TokenEndBlock)
                             goingOn = continueAfterBlockEnd;
                     } else {
+                        // A handler called without a brace may register keywords of
+                        // its own all the same; they go with a scope of their own,
+                        // or they would outlive the variables they point to.
+                        NewInstance();
+                        scoped = true;
                         object->KeywordFound();
+                        scoped = false;
+                        ReleaseInstance();
                     }
                 } else if (m_skipUnknown) {
                     KaParserStatus skipped = StatusNow(ParserStatusOK);
@@ -401,7 +414,11 @@ int KaReader::DoProcess(bool continueAfterBlockEnd) {
                 break;
             default:
                 if (KaReaderObject* catchAll = m_current->FindCatchAll()) {
+                    NewInstance();
+                    scoped = true;
                     catchAll->KeywordFound();
+                    scoped = false;
+                    ReleaseInstance();
                 } else {
                     KaParserStatus status = StatusNow(ParserErrorNotSpecifiedToken);
                     status.SetDetail(token.GetText(), token.GetType(), "a keyword");
@@ -410,7 +427,7 @@ int KaReader::DoProcess(bool continueAfterBlockEnd) {
                 break;
             }
         } catch (KaParserStatus const& status) {
-            if (insideEntry)
+            if (insideEntry || scoped)
                 ReleaseInstance();
             bool const atEnd = CurrentType(m_parser) == TokenEOF;
             if (insideEntry && atEnd) {
@@ -431,7 +448,7 @@ int KaReader::DoProcess(bool continueAfterBlockEnd) {
         } catch (...) {
             // A handler failed in a way of its own (a numeric contract, memory): the
             // record is rejected like a token of the wrong kind, and reading stops.
-            if (insideEntry)
+            if (insideEntry || scoped)
                 ReleaseInstance();
             AddError(StatusNow(ParserErrorNotSpecifiedToken));
             goingOn = false;

@@ -172,6 +172,8 @@ public:
     KaReaderErrorList const* GetSkippedList() const { return &m_skipped; }
     KaParser& GetParser() { return m_parser; }
     KaStreamParser GetStreamParser() { return KaStreamParser(*m_in, m_parser); }
+    // The object of the last keyword looked up: null when the keyword was unknown
+    // or when the scope it was registered in has closed since.
     KaReaderObject* GetLastObject() const { return m_lastObject; }
 
 private:

@@ -393,3 +393,29 @@ TEST(KaReader, SurvivesArbitraryInput) {
         EXPECT_NO_THROW(r.reader.DoProcess(round % 3 == 0));
     }
 }
+
+TEST(KaReader, RegistrationsGoWithTheirScope) {
+    // A keyword matched inside a block is forgotten with the block; a later match
+    // at the top is remembered.
+    Recorder rec;
+    KaReaderObject block("BLOCK", Link(&rec, &Recorder::OnBlock));
+    KaReaderObject value("VALUE", &rec.inner);
+    Reading nested("BLOCK { NESTED { INNER 5 } INNER 4 }\n");
+    nested.reader.RegisterObject(block);
+    nested.reader.DoProcess(true);
+    EXPECT_EQ(nested.reader.GetLastObject(), nullptr);
+    Reading later("BLOCK { INNER 4 }\nVALUE 3\n");
+    later.reader.RegisterObject(block);
+    later.reader.RegisterObject(value);
+    later.reader.DoProcess(true);
+    ASSERT_NE(later.reader.GetLastObject(), nullptr);
+    EXPECT_STREQ(later.reader.GetLastObject()->GetKeyword(), "VALUE");
+
+    // A handler called without a brace registers its keywords in a scope of its
+    // own: after it, INNER at the top is unknown and skipped, not stored.
+    Reading bare("BLOCK 7 }\nINNER 9\n");
+    bare.reader.RegisterObject(block);
+    bare.reader.DoProcess(true);
+    EXPECT_EQ(rec.calls.back(), "block:first");
+    EXPECT_EQ(rec.inner, 3);
+}

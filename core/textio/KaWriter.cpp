@@ -13,6 +13,24 @@ int g_level = 0;
 // a later imbue clears the mark, so the next manipulator checks again.
 enum : long { kUnseen = 0, kUnchecked = 1, kClassic = 2 };
 
+// Zero is written without a sign: "-0" would read back as the integer 0, and a
+// file would not write back to the same text.
+class UnsignedZero : public std::num_put<char> {
+protected:
+    iter_type do_put(iter_type out, std::ios_base& stream, char fill, double value) const override {
+        return std::num_put<char>::do_put(out, stream, fill, value == 0.0 ? 0.0 : value);
+    }
+    iter_type do_put(iter_type out, std::ios_base& stream, char fill, long double value) const override {
+        return std::num_put<char>::do_put(out, stream, fill, value == 0.0L ? 0.0L : value);
+    }
+};
+
+// The classic locale with unsigned zeros.
+std::locale const& WriterLocale() {
+    static std::locale const locale(std::locale::classic(), new UnsignedZero);
+    return locale;
+}
+
 int ClassicSlot() {
     static int const slot = std::ios_base::xalloc();
     return slot;
@@ -30,8 +48,8 @@ std::ostream& Classic(std::ostream& os) {
         return os;
     if (mark == kUnseen)
         os.register_callback(OnStreamEvent, slot);
-    if (!(os.getloc() == std::locale::classic()))
-        os.imbue(std::locale::classic());
+    if (!(os.getloc() == WriterLocale()))
+        os.imbue(WriterLocale());
     // The imbue may have moved the slot storage; look it up again.
     os.iword(slot) = kClassic;
     return os;

@@ -10,6 +10,7 @@
 // The indentation level of block contents is one process-wide value.
 // Files are written with the classic locale: each manipulator (other than
 // KaTabPlus and KaTabMinus) sets it on its stream when the stream has another.
+// In that locale a zero is written without a sign ("0", never "-0").
 
 // A blank, then a right-aligned field for the next value only.
 TARVIS_API std::ostream& w4(std::ostream& os);  // width 4

@@ -56,6 +56,13 @@ TEST(KaWriter, PrecisionAndLocale) {
     EXPECT_EQ(file.str(), std::string(16, ' ') + "1234.5" + "    1234567" + "0.25    |\n2.5");
 }
 
+TEST(KaWriter, ZeroWithoutSign) {
+    // "-0" would read back as the integer 0 and write back as "0".
+    std::ostringstream os;
+    os << w8 << -0.0 << p6 << w6 << -0.0L << s8 << -0.0 << "|" << w4 << -1e-300;
+    EXPECT_EQ(os.str(), std::string(10, ' ') + "0" + std::string(8, ' ') + "0" + "0       |" + " -1e-300");
+}
+
 TEST(KaWriter, BlocksAndIndentation) {
     KaWriterReset();
     std::ostringstream os;
