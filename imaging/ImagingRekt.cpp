@@ -205,6 +205,7 @@ IGear* ImagingRekt::GetBitmap(KaRectPlane* plane) {
 
 void ImagingRekt::CreateStatusBar(int range) {
     m_statusRange = range > 0 ? range : 1;
+    m_statusShown = true;
     if (m_settings.useProgressRouter)
         KaProgressBarRouter::ShowProgressBar(String(m_statusText.c_str()), 0, m_statusRange);
     if (!Report(m_settings.progress, 0.0, m_statusText))
@@ -219,6 +220,7 @@ void ImagingRekt::UpdateStatusBar(int pos) {
 }
 
 void ImagingRekt::StopStatusBar() {
+    m_statusShown = false;
     if (m_settings.useProgressRouter)
         KaProgressBarRouter::HideProgressBar();
 }
@@ -270,7 +272,7 @@ bool ImagingRekt::CalcRektBitmap(IGear* image, bool first, bool last) {
 
     ResampleOptions opt;
     opt.kernel = m_settings.resampling;
-    opt.antialias = m_settings.antialias || const_cast<ImagingRekt*>(this)->Antialaising() != 0;
+    opt.antialias = m_settings.antialias || Antialaising() != 0;
     opt.threads = m_settings.threads;
     opt.progressMessage = "resampling";
     opt.progress = [this](double f, std::string const&) {
@@ -321,7 +323,8 @@ RectifyResult ImagingRekt::Rectify() {
     auto fail = [&](std::string const& message) {
         res.ok = false;
         res.error = message;
-        StopStatusBar();
+        if (m_statusShown)
+            StopStatusBar();
         m_output.reset();
         return res;
     };
@@ -331,7 +334,8 @@ RectifyResult ImagingRekt::Rectify() {
     KaSize size = m_settings.size;
     if (size.cx <= 0 || size.cy <= 0)
         size = KaSize{GetBitmapX(), GetBitmapY()};
-    if (!CheckSize(size.cx, size.cy, 1, SampleType::UInt8, m_settings.maxPixels, &res.error))
+    // The pixel limit applies to the raster made, checked below.
+    if (!CheckSize(size.cx, size.cy, 1, SampleType::UInt8, 0, &res.error))
         return fail(res.error);
 
     bool const matrices = CalcRektMatrixes(size, m_settings.extend);

@@ -169,6 +169,7 @@ private:
     std::map<unsigned int, std::unique_ptr<RasterGear>> m_images; // by photo number
     std::string m_imageError;
     int m_statusRange = 100;
+    bool m_statusShown = false;
     std::string m_statusText;
     bool m_cancelled = false;
 };

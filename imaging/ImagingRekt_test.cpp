@@ -293,6 +293,9 @@ TEST_F(ImagingRektTest, BadInputIsReportedAndWritesNothing) {
     RectifySettings limited;
     limited.maxPixels = 1000;
     expectFailure("o.tif", limited, "exceeds the limit of 1000 pixels");
+    RectifySettings huge;
+    huge.size = {4000000, 3000000};
+    expectFailure("o.tif", huge, "of memory available");
     RectifySettings cancel;
     cancel.progress = [](double f, std::string const&) { return f < 0.5; };
     expectFailure("o.tif", cancel, "cancelled");

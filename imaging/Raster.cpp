@@ -88,12 +88,18 @@ bool Raster::Allocate(int width, int height, int bands, SampleType type, bool ze
         return fail("not enough memory for " + what + ": " + detail::MiB(static_cast<double>(*avail)) +
                     " available");
     std::size_t const n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bands;
+    // A few samples of slack after the last pixel, always zero, so that the
+    // resampler may load a whole vector at any pixel.
+    std::size_t const total = n + Slack;
     try {
         if (type == SampleType::UInt8) {
-            m_data8 = zero ? std::make_unique<std::uint8_t[]>(n) : std::make_unique_for_overwrite<std::uint8_t[]>(n);
+            m_data8 = zero ? std::make_unique<std::uint8_t[]>(total)
+                           : std::make_unique_for_overwrite<std::uint8_t[]>(total);
+            std::fill(m_data8.get() + n, m_data8.get() + total, std::uint8_t{0});
         } else {
-            m_data16 =
-                zero ? std::make_unique<std::uint16_t[]>(n) : std::make_unique_for_overwrite<std::uint16_t[]>(n);
+            m_data16 = zero ? std::make_unique<std::uint16_t[]>(total)
+                            : std::make_unique_for_overwrite<std::uint16_t[]>(total);
+            std::fill(m_data16.get() + n, m_data16.get() + total, std::uint16_t{0});
         }
     } catch (std::bad_alloc const&) {
         return fail("not enough memory for " + what);

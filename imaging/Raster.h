@@ -81,6 +81,9 @@ public:
     // Byte-wise equality of size, type and samples.
     bool SameSamples(Raster const& other) const;
 
+    // Samples allocated beyond the last pixel (zero), for vector loads.
+    static constexpr std::size_t Slack = 16;
+
 private:
     int m_width = 0;
     int m_height = 0;

@@ -44,8 +44,9 @@ Format FormatOf(std::string const& path) {
 std::string TempName(std::string const& target) {
     static std::atomic<int> counter{0};
     fs::path const p(target);
-    std::string const name = "." + p.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++);
+    std::string name(1, '.');
+    name.append(p.filename().string()).append(".tmp").append(std::to_string(::getpid()));
+    name.append("-").append(std::to_string(counter++));
     return (p.parent_path() / name).string();
 }
 

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define TARVIS_IMAGING_SSE2 1
+#endif
 
 namespace tarvis {
 
@@ -55,6 +61,9 @@ struct Layout {
     int maxValue = 255;
     int noData = -1; // -1: none (or an alpha band)
     int noDataMove = 0;
+    // Three colour bands in and out, nothing to remap: 1 RGB to RGB, 2 RGB
+    // to RGBA, 3 RGBA to RGBA (vector path); 0 otherwise.
+    int fast = 0;
 };
 
 struct Source {
@@ -82,9 +91,9 @@ void Positions(Homography const& h, int r, int b, int e, double* xs, double* ys)
     int const n = e - b;
     for (int i = 0; i < n; ++i) {
         double const xc = (b + i) + 0.5;
-        double const w = m6 * xc + c2;
-        xs[i] = (m0 * xc + c0) / w;
-        ys[i] = (m3 * xc + c1) / w;
+        double const iw = 1.0 / (m6 * xc + c2);
+        xs[i] = (m0 * xc + c0) * iw;
+        ys[i] = (m3 * xc + c1) * iw;
     }
 }
 
@@ -215,6 +224,150 @@ long long SampleRun(Source const& s, ResampleOptions const& opt, int b, int e, d
     return count;
 }
 
+#if TARVIS_IMAGING_SSE2
+// Four consecutive samples as floats (the raster's slack makes the load safe
+// at its last pixel).
+inline __m128 Load4(std::uint8_t const* p) {
+    int v;
+    std::memcpy(&v, p, 4);
+    __m128i const z = _mm_setzero_si128();
+    __m128i x = _mm_cvtsi32_si128(v);
+    x = _mm_unpacklo_epi8(x, z);
+    x = _mm_unpacklo_epi16(x, z);
+    return _mm_cvtepi32_ps(x);
+}
+inline __m128 Load4(std::uint16_t const* p) {
+    long long v;
+    std::memcpy(&v, p, 8);
+    __m128i x = _mm_cvtsi64_si128(v);
+    x = _mm_unpacklo_epi16(x, _mm_setzero_si128());
+    return _mm_cvtepi32_ps(x);
+}
+
+template <int FAST> inline void Store4(std::uint8_t* o, __m128 v) {
+    __m128i i = _mm_cvtps_epi32(v); // nearest, saturated below
+    i = _mm_packs_epi32(i, i);
+    i = _mm_packus_epi16(i, i);
+    int out = _mm_cvtsi128_si32(i);
+    if constexpr (FAST == 1) {
+        std::memcpy(o, &out, 3);
+    } else {
+        if constexpr (FAST == 2)
+            out = static_cast<int>((static_cast<unsigned>(out) & 0x00FFFFFFu) | 0xFF000000u);
+        std::memcpy(o, &out, 4);
+    }
+}
+template <int FAST> inline void Store4(std::uint16_t* o, __m128 v) {
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_cvtps_epi32(v));
+    o[0] = static_cast<std::uint16_t>(lanes[0]);
+    o[1] = static_cast<std::uint16_t>(lanes[1]);
+    o[2] = static_cast<std::uint16_t>(lanes[2]);
+    if constexpr (FAST == 2)
+        o[3] = 65535;
+    else if constexpr (FAST == 3)
+        o[3] = static_cast<std::uint16_t>(lanes[3]);
+}
+
+// The vector path for three colour bands (and an alpha band) of 8 or 16 bits.
+template <class T, int IN, K KERNEL, int FAST>
+long long SampleRunFast(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs,
+                        double const* ys, T* outRow, std::uint8_t* painted) {
+    Raster const& img = *s.image;
+    T const* data = img.template Row<T>(0);
+    int const W = img.Width();
+    int const H = img.Height();
+    std::size_t const stride = img.RowSamples();
+    constexpr int OUT = FAST == 1 ? 3 : 4;
+    float const a = static_cast<float>(opt.cubicA);
+    long long count = 0;
+    for (int c = b; c < e; ++c) {
+        if (painted && painted[c])
+            continue;
+        double const x = xs[c - b];
+        double const y = ys[c - b];
+        if (!Inside(x, y, W, H))
+            continue;
+        T* o = outRow + static_cast<std::size_t>(c) * OUT;
+        if constexpr (KERNEL == K::Nearest) {
+            T const* p = data + static_cast<std::size_t>(static_cast<int>(y)) * stride +
+                         static_cast<std::size_t>(static_cast<int>(x)) * IN;
+            o[0] = p[0];
+            o[1] = p[1];
+            o[2] = p[2];
+            if constexpr (FAST == 2)
+                o[3] = static_cast<T>(sizeof(T) == 1 ? 255 : 65535);
+            else if constexpr (FAST == 3)
+                o[3] = p[3];
+        } else if constexpr (KERNEL == K::Bilinear) {
+            double const u = x - 0.5;
+            double const w = y - 0.5;
+            int const x0 = FloorAboveMinusOne(u);
+            int const y0 = FloorAboveMinusOne(w);
+            __m128 const fx = _mm_set1_ps(static_cast<float>(u - x0));
+            __m128 const fy = _mm_set1_ps(static_cast<float>(w - y0));
+            int const xa = x0 < 0 ? 0 : x0;
+            int const xb = x0 + 1 >= W ? W - 1 : x0 + 1;
+            int const ya = y0 < 0 ? 0 : y0;
+            int const yb = y0 + 1 >= H ? H - 1 : y0 + 1;
+            T const* r0 = data + static_cast<std::size_t>(ya) * stride;
+            T const* r1 = data + static_cast<std::size_t>(yb) * stride;
+            __m128 const p00 = Load4(r0 + static_cast<std::size_t>(xa) * IN);
+            __m128 const p01 = Load4(r0 + static_cast<std::size_t>(xb) * IN);
+            __m128 const p10 = Load4(r1 + static_cast<std::size_t>(xa) * IN);
+            __m128 const p11 = Load4(r1 + static_cast<std::size_t>(xb) * IN);
+            __m128 const top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
+            __m128 const bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
+            Store4<FAST>(o, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy)));
+        } else {
+            double const u = x - 0.5;
+            double const w = y - 0.5;
+            int const x0 = FloorAboveMinusOne(u);
+            int const y0 = FloorAboveMinusOne(w);
+            float wx[4];
+            float wy[4];
+            CubicWeights(static_cast<float>(u - x0), a, wx);
+            CubicWeights(static_cast<float>(w - y0), a, wy);
+            std::size_t xi[4];
+            for (int i = 0; i < 4; ++i)
+                xi[i] = static_cast<std::size_t>(std::clamp(x0 - 1 + i, 0, W - 1)) * IN;
+            __m128 const w0 = _mm_set1_ps(wx[0]);
+            __m128 const w1 = _mm_set1_ps(wx[1]);
+            __m128 const w2 = _mm_set1_ps(wx[2]);
+            __m128 const w3 = _mm_set1_ps(wx[3]);
+            __m128 v = _mm_setzero_ps();
+            for (int j = 0; j < 4; ++j) {
+                T const* row = data + static_cast<std::size_t>(std::clamp(y0 - 1 + j, 0, H - 1)) * stride;
+                __m128 h = _mm_mul_ps(w0, Load4(row + xi[0]));
+                h = _mm_add_ps(h, _mm_mul_ps(w1, Load4(row + xi[1])));
+                h = _mm_add_ps(h, _mm_mul_ps(w2, Load4(row + xi[2])));
+                h = _mm_add_ps(h, _mm_mul_ps(w3, Load4(row + xi[3])));
+                v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy[j]), h));
+            }
+            Store4<FAST>(o, v);
+        }
+        if (painted)
+            painted[c] = 1;
+        ++count;
+    }
+    return count;
+}
+
+template <class T, int IN, K KERNEL>
+long long RunFast(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs, double const* ys,
+                  T* outRow, std::uint8_t* painted) {
+    switch (s.layout.fast) {
+    case 1:
+        return SampleRunFast<T, IN, KERNEL, 1>(s, opt, b, e, xs, ys, outRow, painted);
+    case 2:
+        return SampleRunFast<T, IN, KERNEL, 2>(s, opt, b, e, xs, ys, outRow, painted);
+    default:
+        return SampleRunFast<T, IN, KERNEL, 3>(s, opt, b, e, xs, ys, outRow, painted);
+    }
+}
+#endif
+
 // Area averaging: the mean of n x n nearest samples spread over each pixel.
 template <class T, int IN>
 long long SampleAreaRun(Source const& s, int r, int b, int e, int n, T* outRow, std::uint8_t* painted) {
@@ -268,6 +421,20 @@ long long Dispatch(Source const& s, ResampleOptions const& opt, int r, int b, in
     if (areaN > 1)
         return SampleAreaRun<T, IN>(s, r, b, e, areaN, outRow, painted);
     Positions(s.h, r, b, e, sc.x.data(), sc.y.data());
+#if TARVIS_IMAGING_SSE2
+    if constexpr (IN >= 3) {
+        if (s.layout.fast != 0) {
+            switch (opt.kernel) {
+            case Resampling::Nearest:
+                return RunFast<T, IN, K::Nearest>(s, opt, b, e, sc.x.data(), sc.y.data(), outRow, painted);
+            case Resampling::Bilinear:
+                return RunFast<T, IN, K::Bilinear>(s, opt, b, e, sc.x.data(), sc.y.data(), outRow, painted);
+            case Resampling::Cubic:
+                return RunFast<T, IN, K::Cubic>(s, opt, b, e, sc.x.data(), sc.y.data(), outRow, painted);
+            }
+        }
+    }
+#endif
     switch (opt.kernel) {
     case Resampling::Nearest:
         return SampleRun<T, IN, K::Nearest>(s, opt, b, e, sc.x.data(), sc.y.data(), outRow, painted);
@@ -411,6 +578,14 @@ bool Paint(std::vector<PaintSource> const& sources, Raster* output, ResampleOpti
         L.maxValue = out.MaxValue();
         L.noData = noData;
         L.noDataMove = noDataMove;
+        if (L.inColour == 3 && L.outColour == 3 && L.noDataMove == 0) {
+            if (L.inBands == 3 && L.outBands == 3 && L.outAlpha < 0)
+                L.fast = 1;
+            else if (L.inBands == 3 && L.outBands == 4 && L.outAlpha == 3)
+                L.fast = 2;
+            else if (L.inBands == 4 && L.inAlpha == 3 && L.outBands == 4 && L.outAlpha == 3)
+                L.fast = 3;
+        }
         if (L.inColour != 1 && L.inColour < outColour)
             return Fail(error, "an image of " + std::to_string(L.inColour) + " colour bands cannot fill " +
                                    std::to_string(outColour) + " output bands");
