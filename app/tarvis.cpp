@@ -2,10 +2,12 @@
 // corrects image points for radial distortion.
 
 #include "Commands.h"
+#include "RectifyCommand.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     using namespace tarvis;
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
                                  "Write the points here (default: standard output)");
     undistortCommand->add_flag("--inverse", undistort.inverse, "Add the distortion instead of removing it");
 
+    RectifyCommands rectify;
+    AddRectifyCommands(app, rectify);
+
     try {
         app.parse(argc, argv);
     } catch (CLI::ParseError const& e) {
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
         return code == 0 ? ExitOk : ExitUsage;
     }
 
+    if (auto const code = RunRectifyCommands(rectify, ::isatty(2) != 0, std::cout, std::cerr))
+        return *code;
     if (*checkCommand)
         return RunCheck(check, std::cout, std::cerr);
     if (*fitCommand) {

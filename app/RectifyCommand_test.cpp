@@ -1,0 +1,366 @@
+// The rectify, mosaic and targets commands end to end: on a copy of the sample
+// facade project and on small hand-made projects in a temporary folder.
+
+#include "RectifyCommand.h"
+
+#include "Commands.h"
+#include "project/KaProject.h"
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(fs::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+template <class Options, class Run> Outcome Call(Run run, Options const& options) {
+    std::ostringstream out, err;
+    Outcome o;
+    o.code = run(options, out, err);
+    o.out = out.str();
+    o.err = err.str();
+    return o;
+}
+
+class RectifyCommand : public ::testing::Test {
+public:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tarvis_rectify_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (char const* name : {"facade.pro", "facade_left.jpg", "facade_right.jpg", "facade_targets.coo"})
+            fs::copy_file(fs::path(TARVIS_EXAMPLES_DIR) / name, dir / name);
+        GDALAllRegister();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string At(std::string const& name) const { return (dir / name).string(); }
+
+    template <class Options> Options Raster(std::string const& output, std::string const& project = "facade.pro") {
+        Options o;
+        o.project = At(project);
+        o.output = At(output);
+        o.threads = 2;
+        return o;
+    }
+
+    // A one-photo project on a 64 x 48 grey ramp image whose pixels are its
+    // image coordinates; the plane is the image scaled by rekt and cut to region
+    // (image coordinates; empty: the whole image).
+    std::string SmallProject(std::string const& name, std::string const& rekt, std::string const& region = "",
+                             std::string const& image = "small.png") const {
+        if (!fs::exists(dir / "small.png")) {
+            GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
+            GDALDriver* mem = GetGDALDriverManager()->GetDriverByName("MEM");
+            GDALDatasetUniquePtr ramp(mem->Create("", 64, 48, 1, GDT_Byte, nullptr));
+            std::vector<std::uint8_t> pixels(64 * 48);
+            for (int i = 0; i < 64 * 48; ++i)
+                pixels[i] = static_cast<std::uint8_t>(i % 64 * 4);
+            EXPECT_EQ(ramp->RasterIO(GF_Write, 0, 0, 64, 48, pixels.data(), 64, 48, GDT_Byte, 1, nullptr, 0, 0, 0,
+                                     nullptr),
+                      CE_None);
+            GDALDatasetUniquePtr(png->CreateCopy((dir / "small.png").c_str(), ramp.get(), FALSE, nullptr, nullptr,
+                                                 nullptr));
+        }
+        std::ofstream(dir / name) << "VERSION 6.715\nPHOTO\n{\n    PHOTOID { 1 \"" << image
+                                  << "\"}\n    DIGITAL 1\n    CHECKACTIVE 1\n    DIGIREGION { 0 0 64 48 }\n"
+                                     "    REKTPLANE\n    {\n        REKTID { 1 \"Plane\"}\n        ACTIV 1\n"
+                                     "        REGIONACTIV 1\n        REKTTRAFO { 3 3 "
+                                  << rekt
+                                  << " }\n        TRAFO3D { 4 4 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 }\n"
+                                     "        VALIDREGION { "
+                                  << region << " }\n    }\n}\n";
+        return name;
+    }
+
+    fs::path dir;
+};
+
+struct Georef {
+    int width = 0, height = 0, bands = 0;
+    double g[6] = {};
+    bool ok = false;
+};
+
+Georef ReadGeoref(std::string const& path) {
+    Georef r;
+    GDALDatasetUniquePtr data(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    if (!data)
+        return r;
+    r.width = data->GetRasterXSize();
+    r.height = data->GetRasterYSize();
+    r.bands = data->GetRasterCount();
+    r.ok = data->GetGeoTransform(r.g) == CE_None;
+    return r;
+}
+
+} // namespace
+
+using namespace tarvis;
+
+TEST_F(RectifyCommand, RectifiesOnePlaneOntoTheFacadeAndSavesTheOrthophoto) {
+    auto options = Raster<RectifyOptions>("left.tif");
+    options.photo = 1;
+    options.trafo = 1;
+    options.pixelSize = 0.02;
+    Outcome const run = Call(RunRectify, options);
+    ASSERT_EQ(run.code, ExitOk) << run.err;
+    for (char const* line : {"Planes:      photo 1 plane 1 \"Facade\"", "Raster:      ", "Pixel size:  0.02",
+                             "Speed:       ", "Orthophoto:  1 added to"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+
+    // The valid region spans 10 m of facade: 500 columns of 2 cm, north up.
+    Georef const geo = ReadGeoref(At("left.tif"));
+    ASSERT_TRUE(geo.ok);
+    EXPECT_NEAR(geo.width, 500, 30);
+    EXPECT_NEAR(geo.g[1], 0.02, 0.0005);
+    EXPECT_NEAR(geo.g[5], -0.02, 0.0005);
+    EXPECT_EQ(geo.g[2], 0.0);
+    EXPECT_EQ(geo.bands, 4); // RGB and alpha
+    EXPECT_TRUE(fs::exists(dir / "left.tfw"));
+
+    // The targets of the left part lie where they belong, to a few centimetres.
+    TargetsOptions check;
+    check.raster = At("left.tif");
+    check.points = At("facade_targets.coo");
+    check.limit = 0.05;
+    check.json = true;
+    Outcome const targets = Call(RunTargets, check);
+    ASSERT_EQ(targets.code, ExitOk) << targets.err << targets.out;
+    nlohmann::json const found = nlohmann::json::parse(targets.out);
+    EXPECT_GE(found["found"].get<int>(), 7);
+    EXPECT_LT(found["rms"].get<double>(), 0.03);
+
+    // The project gained the orthophoto, named relative to its folder; the
+    // selection of photos and transforms is as before.
+    KaProject project;
+    ASSERT_EQ(project.Read(At("facade.pro").c_str()), 1);
+    ASSERT_EQ(project.GetOrthoPhotoList().Count(), 1);
+    KaOrthoPhoto const* ortho = project.FirstOrthoPhoto();
+    EXPECT_STREQ(ortho->GetName().chars(), "left.tif");
+    EXPECT_EQ(ortho->RektPlaneList().Count(), 1);
+    EXPECT_TRUE(project.FindPhoto(2)->IsFlagSet(PointFlagGuiCheckActive));
+    EXPECT_TRUE(project.FindPhoto(2)->FindRektTrafo(2)->IsActive());
+}
+
+TEST_F(RectifyCommand, MosaicKeepsTheParallelPlanesAndNamesTheDroppedOne) {
+    std::string const before = Slurp(dir / "facade.pro");
+    auto options = Raster<MosaicOptions>("both.tif");
+    options.pixelSize = 0.025;
+    options.order = "2,1";
+    options.json = true;
+    options.noSave = true;
+    Outcome const run = Call(RunMosaic, options);
+    ASSERT_EQ(run.code, ExitOk) << run.err;
+    nlohmann::json const report = nlohmann::json::parse(run.out);
+    ASSERT_EQ(report["planes"].size(), 2u);
+    EXPECT_EQ(report["planes"][0]["photo"], 2); // --order puts photo 2 in front
+    EXPECT_EQ(report["planes"][1]["photo"], 1);
+    ASSERT_EQ(report["dropped"].size(), 1u);
+    EXPECT_EQ(report["dropped"][0]["photo"], 2);
+    EXPECT_EQ(report["dropped"][0]["trafo"], 2);
+    EXPECT_EQ(report["dropped"][0]["name"], "Forecourt");
+    EXPECT_EQ(report["saved"], false);
+    EXPECT_TRUE(report["orthophoto"].is_null());
+    EXPECT_GT(report["pixelsPerSecond"].get<double>(), 0.0);
+    EXPECT_NEAR(report["pixelSize"].get<double>(), 0.025, 0.001);
+
+    Georef const geo = ReadGeoref(At("both.tif"));
+    ASSERT_TRUE(geo.ok);
+    EXPECT_EQ(geo.width, report["width"]);
+    EXPECT_EQ(geo.height, report["height"]);
+    EXPECT_NEAR(geo.width * geo.g[1], 16.0, 0.5); // the whole facade
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(geo.g[i], report["geoTransform"][i].get<double>());
+
+    // Every facade target, whichever photo painted it.
+    TargetsOptions check;
+    check.raster = At("both.tif");
+    check.points = At("facade_targets.coo");
+    check.limit = 0.06;
+    check.json = true;
+    Outcome const targets = Call(RunTargets, check);
+    ASSERT_EQ(targets.code, ExitOk) << targets.err << targets.out;
+    EXPECT_EQ(nlohmann::json::parse(targets.out)["found"], 13);
+
+    EXPECT_EQ(Slurp(dir / "facade.pro"), before); // --no-save
+}
+
+TEST_F(RectifyCommand, RemakesAnOrthophotoAtItsSize) {
+    auto first = Raster<MosaicOptions>("first.tif");
+    first.photos = "1,2";
+    first.size = "400x300";
+    ASSERT_EQ(Call(RunMosaic, first).code, ExitOk);
+    auto again = Raster<MosaicOptions>("again.png");
+    again.orthophoto = 1;
+    again.resampling = "nearest";
+    Outcome const run = Call(RunMosaic, again);
+    ASSERT_EQ(run.code, ExitOk) << run.err;
+    Georef const a = ReadGeoref(At("first.tif")), b = ReadGeoref(At("again.png"));
+    EXPECT_EQ(a.width, 400);
+    EXPECT_EQ(b.width, a.width);
+    EXPECT_EQ(b.height, a.height);
+    EXPECT_TRUE(fs::exists(dir / "again.pgw"));
+    KaProject project;
+    project.Read(At("facade.pro").c_str());
+    EXPECT_EQ(project.GetOrthoPhotoList().Count(), 2);
+}
+
+TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
+    // Each case names the file the message starts with and a part of it.
+    struct Case {
+        char const* what;
+        std::function<RectifyOptions(RectifyCommand&)> make;
+        std::string file;
+        char const* message;
+    };
+    auto sample = [](RectifyCommand& t) {
+        auto o = t.Raster<RectifyOptions>("out.tif");
+        o.photo = 1;
+        return o;
+    };
+    auto small = [](RectifyCommand& t, std::string const& project) {
+        auto o = t.Raster<RectifyOptions>("out.tif", project);
+        o.photo = 1;
+        return o;
+    };
+    std::vector<Case> const cases{
+        {"missing image",
+         [&](RectifyCommand& t) { return small(t, t.SmallProject("a.pro", "1 0 0 0 1 0 0 0 1", "", "gone.png")); },
+         "gone.png", "photo 1 not found"},
+        {"singular transform",
+         [&](RectifyCommand& t) { return small(t, t.SmallProject("b.pro", "1 2 0 2 4 0 0 0 1")); }, "b.pro",
+         "singular"},
+        {"zero-size mosaic",
+         [&](RectifyCommand& t) {
+             return small(t, t.SmallProject("c.pro", "1 0 0 0 1 0 0 0 1", "5 10  30 10  50 10"));
+         },
+         "rectify", "zero"},
+        {"too many pixels",
+         [&](RectifyCommand& t) {
+             auto o = sample(t);
+             o.maxPixels = 1000;
+             return o;
+         },
+         "rectify", "1000"},
+        {"missing output folder",
+         [&](RectifyCommand& t) {
+             auto o = sample(t);
+             o.output = t.At("nowhere/out.tif");
+             return o;
+         },
+         "nowhere", "folder"},
+        {"output is the photo",
+         [&](RectifyCommand& t) {
+             auto o = sample(t);
+             o.output = t.At("facade_left.jpg");
+             return o;
+         },
+         "facade_left.jpg", "input"},
+        {"output is the project",
+         [&](RectifyCommand& t) {
+             auto o = sample(t);
+             o.output = t.At("facade.pro");
+             return o;
+         },
+         "facade.pro", "project"},
+        {"project with read errors",
+         [&](RectifyCommand& t) {
+             std::ofstream(t.dir / "broken.pro") << Slurp(t.dir / "facade.pro").substr(0, 900) << " } } 12 {";
+             return small(t, "broken.pro");
+         },
+         "broken.pro", "read errors"},
+        {"no such photo",
+         [&](RectifyCommand& t) {
+             auto o = sample(t);
+             o.photo = 9;
+             return o;
+         },
+         "facade.pro", "no photo 9"},
+        {"no such transform",
+         [&](RectifyCommand& t) {
+             auto o = sample(t);
+             o.trafo = 7;
+             return o;
+         },
+         "facade.pro", "no transform 7"},
+        {"two raster sizes",
+         [&](RectifyCommand& t) {
+             auto o = sample(t);
+             o.scale = 50;
+             o.size = "10x10";
+             return o;
+         },
+         "--pixel-size", "only one"},
+    };
+    for (Case const& c : cases) {
+        RectifyOptions const options = c.make(*this);
+        std::string const project = Slurp(options.project);
+        Outcome const run = Call(RunRectify, options);
+        EXPECT_EQ(run.code, ExitFailed) << c.what;
+        std::string const lastLine = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+        EXPECT_NE(run.err.find(c.file), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(lastLine.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_FALSE(fs::exists(dir / "out.tif")) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "out.tfw")) << c.what;
+        EXPECT_EQ(Slurp(options.project), project) << c.what;
+    }
+    // Nothing but the inputs is left in the folder: no temporary files either.
+    for (auto const& entry : fs::directory_iterator(dir))
+        EXPECT_TRUE(entry.path().extension() != ".tif" && entry.path().filename().string().find("tmp") ==
+                                                               std::string::npos)
+            << entry.path();
+}
+
+TEST_F(RectifyCommand, AerialPhotoGetsItsCoordinateSystem) {
+    for (char const* name : {"aerial.pro", "aerial.jpg", "aerial_targets.coo"})
+        fs::copy_file(fs::path(TARVIS_EXAMPLES_DIR) / name, dir / name);
+    auto options = Raster<RectifyOptions>("aerial.tif", "aerial.pro");
+    options.photo = 1;
+    options.pixelSize = 0.5;
+    options.crs = "EPSG:25832";
+    options.resampling = "cubic";
+    ASSERT_EQ(Call(RunRectify, options).code, ExitOk);
+    GDALDatasetUniquePtr data(GDALDataset::Open(At("aerial.tif").c_str(), GDAL_OF_RASTER));
+    ASSERT_TRUE(data);
+    OGRSpatialReference const* srs = data->GetSpatialRef();
+    ASSERT_NE(srs, nullptr);
+    EXPECT_STREQ(srs->GetAuthorityCode(nullptr), "25832");
+
+    TargetsOptions check;
+    check.raster = At("aerial.tif");
+    check.points = At("aerial_targets.coo");
+    check.window = 2.0;
+    check.limit = 0.5;
+    Outcome const targets = Call(RunTargets, check);
+    EXPECT_EQ(targets.code, ExitOk) << targets.err << targets.out;
+    EXPECT_NE(targets.out.find("6 of 6 targets found"), std::string::npos) << targets.out;
+
+    options.crs = "EPSG:999999";
+    options.output = At("other.tif");
+    Outcome const bad = Call(RunRectify, options);
+    EXPECT_EQ(bad.code, ExitFailed);
+    EXPECT_EQ(bad.err.rfind("--crs: ", 0), 0u) << bad.err;
+    EXPECT_FALSE(fs::exists(dir / "other.tif"));
+}
