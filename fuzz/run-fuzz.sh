@@ -13,6 +13,9 @@ build=${1:?build folder}
 seconds=${2:?seconds}
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
+# The targets that read from a file write each input to a scratch file; in memory
+# that costs microseconds instead of milliseconds.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(tokenizer reader pointlist camera reseau dres photo project profile)
 
