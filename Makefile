@@ -4,6 +4,8 @@
 BUILD          ?= build
 BUILD_SANITIZE ?= build-sanitize
 BUILD_BENCH    ?= build-bench
+BUILD_FUZZ     ?= build-fuzz
+FUZZ_SECONDS   ?= 60
 JOBS           ?= $(shell nproc)
 CMAKE_FLAGS    ?=
 # ccache keeps rebuilds short where it is installed.
@@ -12,7 +14,7 @@ LAUNCHER        = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=
 PACKAGES := cmake g++ make ccache libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libfmt-dev \
             nlohmann-json3-dev libgdal-dev
 
-.PHONY: all deps configure build demo test test-sanitize bench format clean
+.PHONY: all deps configure build demo test test-sanitize bench fuzz format clean
 
 all: build
 
@@ -61,8 +63,21 @@ bench: deps
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target tarvis_bench
 	$(BUILD_BENCH)/bench/tarvis_bench
 
+# The fuzz targets of the readers (fuzz/) with clang, libFuzzer and the sanitizers,
+# each run for FUZZ_SECONDS; findings are left in $(BUILD_FUZZ)/fuzz-work/<target>/.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_FLAGS    := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
+fuzz:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTARVIS_FUZZ=ON \
+	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined \
+	  -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined $(LAUNCHER) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
+	fuzz/run-fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_BENCH) $(BUILD_FUZZ)
