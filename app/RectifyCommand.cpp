@@ -374,6 +374,20 @@ void PrintJson(std::ostream& out, RunReport const& r) {
     out << report.dump(2) << "\n";
 }
 
+// The imaging layer starts messages that concern no single file with
+// "rectify: "; on the command line they name the raster to be written when they
+// are about its size, else the project.
+std::string NameTheFile(std::string const& error, RasterOptions const& options) {
+    std::string const prefix = "rectify: ";
+    if (error.empty())
+        return options.project + ": rectification failed";
+    if (error.rfind(prefix, 0) != 0)
+        return error;
+    std::string const rest = error.substr(prefix.size());
+    bool const aboutRaster = rest.rfind("a raster of ", 0) == 0;
+    return (aboutRaster ? options.output : options.project) + ": " + rest;
+}
+
 // Everything both commands do around building the mosaic: the options, the
 // project, the run, saving and the report. build selects and orders the planes
 // of rekt and returns true when the run is already done (the single-plane
@@ -417,7 +431,7 @@ int RunRaster(char const* command, RasterOptions const& options, Builder const& 
         selection.Restore();
         report.bitmapScale = rekt.BitmapScale();
         if (!report.result.ok)
-            throw Failure(report.result.error.empty() ? std::string("rectify: failed") : report.result.error);
+            throw Failure(NameTheFile(report.result.error, options));
 
         if (!options.noSave && report.result.orthoPhoto) {
             report.result.orthoPhoto->SetName(ProjectRelative(report.result.outputPath, options.project).c_str());

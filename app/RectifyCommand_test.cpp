@@ -255,14 +255,14 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
          [&](RectifyCommand& t) {
              return small(t, t.SmallProject("c.pro", "1 0 0 0 1 0 0 0 1", "5 10  30 10  50 10"));
          },
-         "rectify", "zero"},
+         "c.pro", "zero"},
         {"too many pixels",
          [&](RectifyCommand& t) {
              auto o = sample(t);
              o.maxPixels = 1000;
              return o;
          },
-         "rectify", "1000"},
+         "out.tif", "1000"},
         {"missing output folder",
          [&](RectifyCommand& t) {
              auto o = sample(t);
