@@ -13,6 +13,8 @@ LAUNCHER        = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=
 
 PACKAGES := cmake g++ make ccache libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libfmt-dev \
             nlohmann-json3-dev libgdal-dev
+# Only the benchmarks need these (OpenCV as the imaging layer's peer).
+BENCH_PACKAGES := libopencv-dev
 
 .PHONY: all deps configure build demo test test-sanitize bench fuzz format clean
 
@@ -41,12 +43,32 @@ configure: $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+DEMO   = $(abspath $(BUILD))/demo
+TARVIS = $(abspath $(BUILD))/app/tarvis
+
 # The main job on the bundled sample data: check the files, then fit the measured
-# crosses of a scanned photo (pixels) to its reseau (mm) and find the blunder.
+# crosses of a scanned photo (pixels) to its reseau (mm) and find the blunder;
+# then rectify one facade photo, mosaic both and measure the targets in them.
 demo: build
 	cd examples && ../$(BUILD)/app/tarvis check Tarvis.cam reseau_5x5.res Tarvis.dres scan_crosses.imo
 	@echo
 	cd examples && ../$(BUILD)/app/tarvis fit scan_crosses.imo reseau_5x5.res --type auto --reject
+	@echo
+	@# Rectification on a copy of the facade project in the build folder, so that the
+	@# orthophoto records go there and examples/ stays as it is.
+	rm -rf $(DEMO) && mkdir -p $(DEMO)
+	cp examples/facade.pro examples/facade_left.jpg examples/facade_right.jpg examples/facade_targets.coo $(DEMO)/
+	cd $(DEMO) && $(TARVIS) rectify facade.pro --photo 1 --pixel-size 0.02 -o facade_left.tif
+	@echo
+	cd $(DEMO) && $(TARVIS) mosaic facade.pro --photos 1,2 --pixel-size 0.02 -o facade_mosaic.tif
+	@echo
+	@# How far the known targets lie from their object positions in the written rasters.
+	cd $(DEMO) && $(TARVIS) targets facade_left.tif facade_targets.coo --limit 0.06
+	@echo
+	cd $(DEMO) && $(TARVIS) targets facade_mosaic.tif facade_targets.coo --limit 0.06
+	@echo
+	@echo "Orthophotos: $(DEMO)/facade_left.tif and $(DEMO)/facade_mosaic.tif (world files beside them),"
+	@echo "recorded in $(DEMO)/facade.pro"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -59,6 +81,7 @@ test-sanitize: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 bench: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DTARVIS_BENCH=ON $(LAUNCHER) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target tarvis_bench
 	$(BUILD_BENCH)/bench/tarvis_bench
