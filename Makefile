@@ -16,7 +16,7 @@ PACKAGES := cmake g++ make ccache libgtest-dev libgmock-dev libbenchmark-dev lib
 # Only the benchmarks need these (OpenCV as the imaging layer's peer).
 BENCH_PACKAGES := libopencv-dev
 
-.PHONY: all deps configure build demo test test-sanitize bench fuzz format clean
+.PHONY: all deps configure build demo test test-sanitize bench fuzz package format clean
 
 all: build
 
@@ -79,6 +79,11 @@ test-sanitize: deps
 	cd $(BUILD_SANITIZE) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# A .deb of the program, both libraries, their headers, CMake package and
+# pkg-config files (CPack); written to $(BUILD)/tarvis_<version>_<arch>.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
