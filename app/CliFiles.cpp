@@ -1,4 +1,5 @@
 #include "CliFiles.h"
+#include "PointInput.h"
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -85,13 +86,48 @@ struct DigitalReseauReader {
     }
 };
 
-// Runs a reader with one handler for the whole file and reports its errors.
+// Runs a reader with one handler for the whole file and reports its errors and
+// the entries it skipped.
 bool ReadWith(std::string const& path, Link const& handler, std::ostream& err) {
     KaReader reader{String(path.c_str())};
     KaReaderObject anonymous(handler);
     reader.RegisterObject(anonymous);
     reader.DoProcess(true);
-    return ReportReadErrors(err, path, *reader.GetReaderErrorList()) == 0;
+    return ReportReadErrors(err, path, *reader.GetReaderErrorList(), *reader.GetSkippedList(), nullptr) == 0;
+}
+
+// One line of a read report.
+struct Message {
+    int line = 0;
+    std::string text;
+};
+
+// "FILE:LINE: what went wrong (status name)"; "FILE: ..." for the file as a whole
+// (it cannot be opened); a skipped entry is a warning.
+Message MessageOf(std::string const& path, KaReaderError const& e) {
+    std::string const where =
+        e.GetLine() > 0 ? fmt::format("{}:{}: ", path, e.GetLine()) : fmt::format("{}: ", path);
+    if (e.GetStatus() == ParserStatusOK)
+        return {e.GetLine(), fmt::format("{}warning: {}", where, e.GetDescription().chars())};
+    return {e.GetLine(), fmt::format("{}{} ({})", where, e.GetDescription().chars(), e.GetText())};
+}
+
+void Print(std::ostream& err, std::vector<Message> const& messages) {
+    for (Message const& m : messages)
+        fmt::print(err, "{}\n", m.text);
+}
+
+// Point files, delimited tables and names go through the point input.
+bool ReadPointTable(std::string const& path, DetectedFile const& file, KaPointFormat const& format,
+                    KaPointList& points, std::ostream& err) {
+    std::vector<eKaPointRWMask> columns;
+    for (int i = 0; i < format.Size() && format[i] != 0; ++i)
+        columns.push_back(format[i]);
+    PointFile read;
+    bool const clean = ReadPoints(path, file, columns, read, err);
+    points = read.points;
+    points.SetMask(format);
+    return clean;
 }
 
 } // namespace
@@ -125,7 +161,7 @@ DetectedFile DetectFile(std::string const& path) {
         valid = detect.IsValidTarvoFile();
     } catch (KaParserStatus const& status) {
         file.kind = FileKind::Broken;
-        file.problem = status.GetText();
+        file.problem = fmt::format("{} ({})", status.GetDescription().chars(), status.GetText());
         file.line = status.GetLine();
         return file;
     }
@@ -147,6 +183,9 @@ DetectedFile DetectFile(std::string const& path) {
     case FT_IMO:
         file.kind = FileKind::Points;
         break;
+    case FT_PRO:
+        file.kind = FileKind::Project;
+        break;
     default:
         file.kind = FileKind::Other;
         file.problem = "no reader for this kind of file here";
@@ -165,6 +204,8 @@ char const* KindName(DetectedFile const& file) {
         return "digital-camera reseau file";
     case FileKind::Points:
         return file.type == FT_IMO ? "image point file" : "point file";
+    case FileKind::Project:
+        return "project file";
     default:
         return "unknown";
     }
@@ -195,15 +236,34 @@ KaPointFormat MakeFormat(std::vector<eKaPointRWMask> const& columns) {
 }
 
 int ReportReadErrors(std::ostream& err, std::string const& path, KaReaderErrorList const& errors) {
+    // Skipped blocks are listed among the errors with the code "OK".
+    int count = 0;
+    std::vector<Message> messages;
+    for (KaReaderError const* e = errors.First(); e; e = e->Next()) {
+        messages.push_back(MessageOf(path, *e));
+        count += e->GetStatus() != ParserStatusOK ? 1 : 0;
+    }
+    Print(err, messages);
+    return count;
+}
+
+int ReportReadErrors(std::ostream& err, std::string const& path, KaReaderErrorList const& errors,
+                     KaReaderErrorList const& skipped, int* warnings) {
+    std::vector<Message> messages;
     int count = 0;
     for (KaReaderError const* e = errors.First(); e; e = e->Next()) {
-        if (e->GetStatus() == ParserStatusOK) {
-            fmt::print(err, "{}:{}: note: unknown block skipped\n", path, e->GetLine());
-        } else {
-            fmt::print(err, "{}:{}: {}\n", path, e->GetLine(), e->GetText());
-            ++count;
-        }
+        if (e->GetStatus() == ParserStatusOK)
+            continue; // among the skipped entries, with its keyword
+        messages.push_back(MessageOf(path, *e));
+        ++count;
     }
+    for (KaReaderError const* e = skipped.First(); e; e = e->Next())
+        messages.push_back(MessageOf(path, *e));
+    if (warnings)
+        *warnings = skipped.Count();
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](Message const& a, Message const& b) { return a.line < b.line; });
+    Print(err, messages);
     return count;
 }
 
@@ -215,8 +275,11 @@ bool ReadPointFile(std::string const& path, KaPointFormat const& format, KaPoint
 bool ReadPointFile(std::string const& path, DetectedFile const& file, KaPointFormat const& format,
                    KaPointList& points, std::ostream& err) {
     switch (file.kind) {
-    case FileKind::Missing:
     case FileKind::Broken:
+        if (IsDelimitedText(path))
+            return ReadPointTable(path, file, format, points, err);
+        [[fallthrough]];
+    case FileKind::Missing:
         fmt::print(err, "{}\n", file.Message(path));
         return false;
     case FileKind::Reseau: {
@@ -230,12 +293,9 @@ bool ReadPointFile(std::string const& path, DetectedFile const& file, KaPointFor
         return clean;
     }
     case FileKind::Points:
-    case FileKind::Other: {
-        // Any other file is read as columns of points, as asked for.
-        KaReaderErrorList errors;
-        points.ReadFile(String(path.c_str()), format, &errors);
-        return ReportReadErrors(err, path, errors) == 0;
-    }
+    case FileKind::Other:
+        // Any other file is read as columns of points, as asked for, or as a table by its header.
+        return ReadPointTable(path, file, format, points, err);
     default:
         fmt::print(err, "{}: a {} holds no points\n", path, KindName(file));
         return false;

@@ -13,7 +13,7 @@
 namespace tarvis {
 
 // The kinds of file the commands read.
-enum class FileKind { Camera, Reseau, DigitalReseau, Points, Other, Missing, Broken };
+enum class FileKind { Camera, Reseau, DigitalReseau, Points, Project, Other, Missing, Broken };
 
 struct DetectedFile {
     FileKind kind = FileKind::Missing;
@@ -38,9 +38,14 @@ char const* KindName(DetectedFile const& file);
 std::vector<eKaPointRWMask> ParseColumns(std::string const& text);
 KaPointFormat MakeFormat(std::vector<eKaPointRWMask> const& columns);
 
-// One message per read error, "FILE:LINE: TEXT", the form editors understand, and
-// a note for each unknown block that was skipped. Returns the number of errors.
+// One message per read error, "FILE:LINE: what went wrong (status name)", the form
+// editors understand, and a warning for each unknown block that was skipped.
+// Returns the number of errors.
 int ReportReadErrors(std::ostream& err, std::string const& path, KaReaderErrorList const& errors);
+// The same with a warning for every skipped entry (KaReader::GetSkippedList), in
+// line order with the errors; warnings, when not null, receives their number.
+int ReportReadErrors(std::ostream& err, std::string const& path, KaReaderErrorList const& errors,
+                     KaReaderErrorList const& skipped, int* warnings);
 
 // Reads points from a point file with the given columns, or the crosses of a
 // reseau file; messages go to err. Returns false when the file could not be read

@@ -22,10 +22,18 @@ struct FitOptions {
     std::string source;
     std::string target;
     std::string type = "auto";
-    std::string columns = "number,X,Y";
-    std::string region;       // "L,B,R,T"; empty: the box of the source points
-    bool reject = false;      // remove blunders
-    std::string rejectLimits; // "DX,DY"; empty: three times the RMS of each axis
+    std::string columns;       // both files; empty: by file kind
+    std::string sourceColumns; // empty: columns
+    std::string targetColumns; // empty: columns
+    bool first = false;        // a repeated point: take the first instead of refusing
+    std::string region;        // "L,B,R,T"; empty: the box of the source points
+    bool reject = false;       // remove blunders
+    std::string rejectLimits;  // the rule: empty or "snooping", "rms" (three times the RMS of each
+                               // axis) or the limits "DX,DY"
+    std::string sourceUnits;   // unit names for the report; empty: mm for a reseau file, else unnamed
+    std::string targetUnits;
+    bool allowMirror = false; // fit a helmert transformation to mirrored points all the same
+    bool progress = false;    // show the blunder removal on err (a terminal)
     std::string write;        // the transformation record goes here
     bool json = false;
 };
@@ -39,8 +47,17 @@ struct UndistortOptions {
     bool inverse = false;
 };
 
+struct TransformOptions {
+    std::string record; // a transformation record written by fit --write
+    std::string points;
+    std::string columns; // empty: by file kind
+    std::string output;  // empty: standard output
+    bool inverse = false;
+};
+
 int RunCheck(CheckOptions const& options, std::ostream& out, std::ostream& err);
 int RunFit(FitOptions const& options, std::ostream& out, std::ostream& err);
 int RunUndistort(UndistortOptions const& options, std::ostream& out, std::ostream& err);
+int RunTransform(TransformOptions const& options, std::ostream& out, std::ostream& err);
 
 } // namespace tarvis

@@ -1,5 +1,5 @@
 // tarvis: checks data files, fits 2D transformations between point files and
-// corrects image points for radial distortion.
+// applies them, corrects image points for radial distortion and rectifies photos.
 
 #include "Commands.h"
 #include "RectifyCommand.h"
@@ -36,14 +36,28 @@ int main(int argc, char** argv) {
         ->required();
     fitCommand->add_option("--type", fit.type, "helmert, affine, projective, polynomial or auto (by spread)")
         ->capture_default_str();
-    fitCommand->add_option("--columns", fit.columns, "Point columns of both files")->capture_default_str();
+    fitCommand->add_option("--columns", fit.columns,
+                           "Point columns of both files (default: number,X,Y,Z for .coo, number,X,Y else; "
+                           "a table by its header)");
+    fitCommand->add_option("--source-columns", fit.sourceColumns,
+                           "Point columns of SOURCE (default: --columns)");
+    fitCommand->add_option("--target-columns", fit.targetColumns,
+                           "Point columns of TARGET (default: --columns)");
+    fitCommand->add_flag("--first", fit.first,
+                         "Take the first of a repeated point instead of refusing the fit");
     fitCommand->add_option("--region", fit.region, "L,B,R,T: the region the spread is judged in (auto)");
     fitCommand
         ->add_option("--reject", fit.rejectLimits,
-                     "Remove blunders: the worst point while its residual exceeds 3 x RMS of its axis, "
-                     "or the limits DX,DY")
+                     "Remove blunders: data snooping (the default, 0.1 % over all points), rms (the worst "
+                     "point while its residual exceeds 3 x RMS of its axis) or the limits DX,DY")
         ->expected(0, 1)
         ->trigger_on_parse();
+    fitCommand->add_option("--source-units", fit.sourceUnits,
+                           "Unit name of the source coordinates (default: mm for a reseau file), e.g. px");
+    fitCommand->add_option("--target-units", fit.targetUnits,
+                           "Unit name of the target coordinates (default: mm for a reseau file), e.g. m");
+    fitCommand->add_flag("--allow-mirror", fit.allowMirror,
+                         "Fit a helmert transformation to mirrored points all the same (with a warning)");
     fitCommand->add_option("--write", fit.write, "Write the transformation record to this file");
     fitCommand->add_flag("--json", fit.json, "Print the report as JSON");
 
@@ -57,6 +71,19 @@ int main(int argc, char** argv) {
     undistortCommand->add_option("--output,-o", undistort.output,
                                  "Write the points here (default: standard output)");
     undistortCommand->add_flag("--inverse", undistort.inverse, "Add the distortion instead of removing it");
+
+    TransformOptions transform;
+    CLI::App* transformCommand = app.add_subcommand(
+        "transform", "Apply a transformation record (written by fit --write) to the points of a file.");
+    transformCommand->add_option("--record", transform.record, "The transformation record")->required();
+    transformCommand->add_option("POINTS", transform.points, "Point file or table")->required();
+    transformCommand->add_flag("--inverse", transform.inverse,
+                               "Apply the inverse (helmert, affine, projective; not polynomial)");
+    transformCommand->add_option("--columns", transform.columns,
+                                 "Point columns (default: number,X,Y,Z for .coo, number,X,Y else; a table by "
+                                 "its header)");
+    transformCommand->add_option("--output,-o", transform.output,
+                                 "Write the points here (default: standard output)");
 
     RectifyCommands rectify;
     AddRectifyCommands(app, rectify);
@@ -74,7 +101,10 @@ int main(int argc, char** argv) {
         return RunCheck(check, std::cout, std::cerr);
     if (*fitCommand) {
         fit.reject = fitCommand->count("--reject") > 0;
+        fit.progress = ::isatty(2) != 0;
         return RunFit(fit, std::cout, std::cerr);
     }
+    if (*transformCommand)
+        return RunTransform(transform, std::cout, std::cerr);
     return RunUndistort(undistort, std::cout, std::cerr);
 }

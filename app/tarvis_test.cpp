@@ -114,11 +114,18 @@ TEST_F(TarvisCommand, ReportsBrokenFilesWithTheirLines) {
 TEST_F(TarvisCommand, FitFindsTheBlunderOfTheScan) {
     Outcome run = Invoke("fit " + Sample("scan_crosses.imo") + " " + Sample("reseau_5x5.res") + " --reject");
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("Type:   Polynomial (chosen by the spread of the points)"), std::string::npos)
+    EXPECT_NE(
+        run.out.find("Type:   polynomial (chosen by --type auto)\n  why:  25 points cover the centre and all "
+                     "four quadrants"),
+        std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("Removed: point 24 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Removed: point 24, normalised residual "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Removed: point", run.out.find("Removed: point 24") + 1), std::string::npos);
-    EXPECT_NE(run.out.find("over 24 points"), std::string::npos);
+    EXPECT_NE(run.out.find("mm over 24 points"), std::string::npos);
+    EXPECT_NE(run.out.find("(redundancy r = 2n - u = 48 - 20 = 28)"), std::string::npos);
+    // The scan is in pixels, the reseau in mm: no "1 : n" but the size of a pixel.
+    EXPECT_NE(run.out.find("Pixel size: 0.0199"), std::string::npos);
+    EXPECT_EQ(run.out.find("Scale: 1 :"), std::string::npos);
 
     run = Invoke("fit " + Sample("scan_crosses.imo") + " " + Sample("reseau_5x5.res") +
                  " --type affine --reject --json --write trafo.txt");
@@ -127,8 +134,11 @@ TEST_F(TarvisCommand, FitFindsTheBlunderOfTheScan) {
     EXPECT_EQ(j["type"], "affine");
     EXPECT_EQ(j["coefficients"].size(), 6u);
     EXPECT_EQ(j["rejected"], nlohmann::json::array({24}));
+    EXPECT_EQ(j["reject"], "snooping");
     EXPECT_EQ(j["points"].size(), 25u);
     EXPECT_LT(j["rms"]["x"].get<double>(), 0.005);
+    EXPECT_EQ(j["redundancy"], 2 * 24 - 6);
+    EXPECT_EQ(j["units"]["target"], "mm");
     // About 0.02 mm per pixel.
     EXPECT_NEAR(j["scale"].get<double>(), 0.02, 0.0001);
     std::string const record = Slurp(dir / "trafo.txt");
@@ -141,8 +151,9 @@ TEST_F(TarvisCommand, FitFindsTheBlunderOfTheScan) {
 }
 
 TEST_F(TarvisCommand, FitRefusesWhatItCannotDo) {
-    Put("src.coo", "1 0 0\n2 10 0\n3 0 10\n99 5 5\n");
-    Put("dst.coo", "1 100 100\n2 120 100\n3 100 120\n");
+    // Point files (.coo) have a Z column by default.
+    Put("src.coo", "1 0 0 1\n2 10 0 1\n3 0 10 1\n99 5 5 1\n");
+    Put("dst.coo", "1 100 100 7\n2 120 100 7\n3 100 120 7\n");
     // Three paired points make an affine transformation; 99 has no partner.
     Outcome run = Invoke("fit src.coo dst.coo --type affine --json");
     ASSERT_EQ(run.code, 0) << run.err;
@@ -155,12 +166,12 @@ TEST_F(TarvisCommand, FitRefusesWhatItCannotDo) {
     EXPECT_NE(run.err.find("3 paired point(s), a projective transformation needs 4"), std::string::npos)
         << run.err;
 
-    Put("other.coo", "7 0 0\n8 1 1\n");
+    Put("other.coo", "7 0 0 0\n8 1 1 0\n");
     run = Invoke("fit src.coo other.coo");
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("no point numbers in common"), std::string::npos);
 
-    Put("bad.coo", "1 0 0\n2 ten 0\n");
+    Put("bad.coo", "1 0 0 0\n2 ten 0 0\n");
     run = Invoke("fit bad.coo dst.coo");
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("bad.coo:2: "), std::string::npos) << run.err;
@@ -182,8 +193,7 @@ TEST_F(TarvisCommand, UndistortRoundTrip) {
     run = Invoke("undistort --camera-file " + cameras + " --camera 1 --inverse corrected.imo");
     ASSERT_EQ(run.code, 0) << run.err;
 
-    // Back where they started, within the accuracy of the inverse correction (it
-    // leaves the principal point times the distortion factor, far below a micron).
+    // Back where they started, to the digits the files hold.
     std::istringstream back(run.out), original(Slurp(Examples + "/image_points.imo"));
     std::string line;
     std::getline(original, line); // the comment
