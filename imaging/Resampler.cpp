@@ -307,6 +307,30 @@ long long SampleRunFast(Source const& s, ResampleOptions const& opt, int b, int 
             int const y0 = FloorAboveMinusOne(w);
             __m128 const fx = _mm_set1_ps(static_cast<float>(u - x0));
             __m128 const fy = _mm_set1_ps(static_cast<float>(w - y0));
+            if constexpr (sizeof(T) == 1) {
+                // Inside the image the two pixels of a row lie side by side:
+                // one 8-byte load per row holds both (the slack covers the
+                // bytes beyond the last pixel).
+                if (static_cast<unsigned>(x0) < static_cast<unsigned>(W - 1) &&
+                    static_cast<unsigned>(y0) < static_cast<unsigned>(H - 1)) {
+                    T const* q = data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * IN;
+                    __m128i const z = _mm_setzero_si128();
+                    __m128i const t16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q)), z);
+                    __m128i const b16 =
+                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q + stride)), z);
+                    __m128 const p00 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(t16, z));
+                    __m128 const p01 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(t16, 2 * IN), z));
+                    __m128 const p10 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b16, z));
+                    __m128 const p11 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(b16, 2 * IN), z));
+                    __m128 const top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
+                    __m128 const bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
+                    Store4<FAST>(o, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy)));
+                    if (painted)
+                        painted[c] = 1;
+                    ++count;
+                    continue;
+                }
+            }
             int const xa = x0 < 0 ? 0 : x0;
             int const xb = x0 + 1 >= W ? W - 1 : x0 + 1;
             int const ya = y0 < 0 ? 0 : y0;

@@ -209,3 +209,40 @@ TEST(Resampler, SixteenBitSamplesKeepTheirRangeAndCancelStops) {
         EXPECT_EQ(error, "resampling cancelled");
     }
 }
+
+TEST(Resampler, VectorPathsAgreeWithTheBandByBandPath) {
+    // Three and four bands of 8 and 16 bits take vector paths; one band at a
+    // time takes the plain path. A perspective that runs over the image edges
+    // reaches the clamped borders as well as the inside.
+    Homography h;
+    h.m = {1.07, 0.09, -3.0, -0.06, 1.02, -2.0, 3.0e-4, -2.0e-4, 1.0};
+    auto value = [](SampleType type) {
+        return [type](int c, int r, int b) {
+            int const v = (c * 37 + r * 91 + b * 53 + (c * r) % 17) % 256;
+            return type == SampleType::UInt8 ? v : v * 257 - 128 * b;
+        };
+    };
+    std::string error;
+    for (SampleType type : {SampleType::UInt8, SampleType::UInt16})
+        for (int bands : {3, 4})
+            for (Resampling k : {Resampling::Nearest, Resampling::Bilinear, Resampling::Cubic}) {
+                Raster img = MakeRaster(41, 33, bands, type, value(type));
+                img.SetAlphaBand(bands == 4 ? 3 : -1);
+                Raster all = Output(45, 36, 4, type, 3);
+                ASSERT_TRUE(Resample(img, h, &all, With(k), &error)) << error;
+                for (int b = 0; b < bands; ++b) {
+                    Raster const one = MakeRaster(41, 33, 1, type, [&](int c, int r, int) { return value(type)(c, r, b); });
+                    Raster single = Output(45, 36, 1, type);
+                    ASSERT_TRUE(Resample(one, h, &single, With(k), &error)) << error;
+                    int worst = 0;
+                    for (int r = 0; r < 36; ++r)
+                        for (int c = 0; c < 45; ++c)
+                            if (all.At(c, r, 3) != 0)
+                                worst = std::max(worst, std::abs(all.At(c, r, b) - single.At(c, r, 0)));
+                    // The same samples and weights; only the order of the float
+                    // operations may differ.
+                    EXPECT_LE(worst, 1) << ResamplingName(k) << ", " << bands << " bands, band " << b << ", "
+                                        << SampleTypeName(type);
+                }
+            }
+}
