@@ -307,30 +307,6 @@ long long SampleRunFast(Source const& s, ResampleOptions const& opt, int b, int 
             int const y0 = FloorAboveMinusOne(w);
             __m128 const fx = _mm_set1_ps(static_cast<float>(u - x0));
             __m128 const fy = _mm_set1_ps(static_cast<float>(w - y0));
-            if constexpr (sizeof(T) == 1) {
-                // Inside the image the two pixels of a row lie side by side:
-                // one 8-byte load per row holds both (the slack covers the
-                // bytes beyond the last pixel).
-                if (static_cast<unsigned>(x0) < static_cast<unsigned>(W - 1) &&
-                    static_cast<unsigned>(y0) < static_cast<unsigned>(H - 1)) {
-                    T const* q = data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * IN;
-                    __m128i const z = _mm_setzero_si128();
-                    __m128i const t16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q)), z);
-                    __m128i const b16 =
-                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q + stride)), z);
-                    __m128 const p00 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(t16, z));
-                    __m128 const p01 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(t16, 2 * IN), z));
-                    __m128 const p10 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b16, z));
-                    __m128 const p11 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(b16, 2 * IN), z));
-                    __m128 const top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
-                    __m128 const bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
-                    Store4<FAST>(o, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy)));
-                    if (painted)
-                        painted[c] = 1;
-                    ++count;
-                    continue;
-                }
-            }
             int const xa = x0 < 0 ? 0 : x0;
             int const xb = x0 + 1 >= W ? W - 1 : x0 + 1;
             int const ya = y0 < 0 ? 0 : y0;
@@ -378,9 +354,126 @@ long long SampleRunFast(Source const& s, ResampleOptions const& opt, int b, int 
     return count;
 }
 
+// The cell (left and upper tap) and offsets of bilinear sampling for n
+// positions, two at a time; the same figures as FloorAboveMinusOne and the
+// float conversion give one by one. Positions are first held within
+// [-1, size] (NaN: -1) so that every conversion is defined; inside the image
+// that changes nothing.
+inline void BilinearCells(double const* xs, double const* ys, int n, int W, int H, int* xi, int* yi, float* fx,
+                          float* fy) {
+    __m128d const half = _mm_set1_pd(0.5);
+    __m128d const one = _mm_set1_pd(1.0);
+    __m128d const low = _mm_set1_pd(-1.0);
+    __m128d const highX = _mm_set1_pd(W);
+    __m128d const highY = _mm_set1_pd(H);
+    __m128i const ones = _mm_set1_epi32(1);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        // maxpd gives its second operand when the first is NaN.
+        __m128d const u = _mm_min_pd(_mm_max_pd(_mm_sub_pd(_mm_loadu_pd(xs + i), half), low), highX);
+        __m128d const w = _mm_min_pd(_mm_max_pd(_mm_sub_pd(_mm_loadu_pd(ys + i), half), low), highY);
+        __m128i const x0 = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(u, one)), ones);
+        __m128i const y0 = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(w, one)), ones);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(xi + i), x0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(yi + i), y0);
+        __m128 const ffx = _mm_cvtpd_ps(_mm_sub_pd(u, _mm_cvtepi32_pd(x0)));
+        __m128 const ffy = _mm_cvtpd_ps(_mm_sub_pd(w, _mm_cvtepi32_pd(y0)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(fx + i), ffx);
+        _mm_storel_pi(reinterpret_cast<__m64*>(fy + i), ffy);
+    }
+    for (; i < n; ++i) {
+        double const u = std::min(std::max(xs[i] - 0.5, -1.0), static_cast<double>(W));
+        double const w = std::min(std::max(ys[i] - 0.5, -1.0), static_cast<double>(H));
+        xi[i] = FloorAboveMinusOne(u);
+        yi[i] = FloorAboveMinusOne(w);
+        fx[i] = static_cast<float>(u - xi[i]);
+        fy[i] = static_cast<float>(w - yi[i]);
+    }
+}
+
+// Bilinear sampling of three colour bands (and alpha) of 8 bits: the cells of
+// a run of positions are found together, and inside the image one 8-byte load
+// per row holds both pixels of the row (the slack covers the bytes beyond the
+// last pixel).
+template <int IN, int FAST>
+long long BilinearRunFast8(Source const& s, int b, int e, double const* xs, double const* ys, std::uint8_t* outRow,
+                           std::uint8_t* painted) {
+    Raster const& img = *s.image;
+    std::uint8_t const* data = img.template Row<std::uint8_t>(0);
+    int const W = img.Width();
+    int const H = img.Height();
+    std::size_t const stride = img.RowSamples();
+    constexpr int OUT = FAST == 1 ? 3 : 4;
+    constexpr int Chunk = 128;
+    alignas(16) int xi[Chunk];
+    alignas(16) int yi[Chunk];
+    alignas(16) float fxs[Chunk];
+    alignas(16) float fys[Chunk];
+    __m128i const z = _mm_setzero_si128();
+    long long count = 0;
+    for (int c0 = b; c0 < e; c0 += Chunk) {
+        int const n = std::min(Chunk, e - c0);
+        double const* cx = xs + (c0 - b);
+        double const* cy = ys + (c0 - b);
+        BilinearCells(cx, cy, n, W, H, xi, yi, fxs, fys);
+        for (int i = 0; i < n; ++i) {
+            int const c = c0 + i;
+            if (painted && painted[c])
+                continue;
+            if (!Inside(cx[i], cy[i], W, H))
+                continue;
+            int const x0 = xi[i];
+            int const y0 = yi[i];
+            __m128 const fx = _mm_set1_ps(fxs[i]);
+            __m128 const fy = _mm_set1_ps(fys[i]);
+            __m128 p00, p01, p10, p11;
+            if (static_cast<unsigned>(x0) < static_cast<unsigned>(W - 1) &&
+                static_cast<unsigned>(y0) < static_cast<unsigned>(H - 1)) {
+                std::uint8_t const* q = data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * IN;
+                __m128i const t16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q)), z);
+                __m128i const b16 =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q + stride)), z);
+                p00 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(t16, z));
+                p01 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(t16, 2 * IN), z));
+                p10 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b16, z));
+                p11 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(b16, 2 * IN), z));
+            } else {
+                int const xa = x0 < 0 ? 0 : x0;
+                int const xb = x0 + 1 >= W ? W - 1 : x0 + 1;
+                int const ya = y0 < 0 ? 0 : y0;
+                int const yb = y0 + 1 >= H ? H - 1 : y0 + 1;
+                std::uint8_t const* r0 = data + static_cast<std::size_t>(ya) * stride;
+                std::uint8_t const* r1 = data + static_cast<std::size_t>(yb) * stride;
+                p00 = Load4(r0 + static_cast<std::size_t>(xa) * IN);
+                p01 = Load4(r0 + static_cast<std::size_t>(xb) * IN);
+                p10 = Load4(r1 + static_cast<std::size_t>(xa) * IN);
+                p11 = Load4(r1 + static_cast<std::size_t>(xb) * IN);
+            }
+            __m128 const top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
+            __m128 const bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
+            Store4<FAST>(outRow + static_cast<std::size_t>(c) * OUT,
+                         _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy)));
+            if (painted)
+                painted[c] = 1;
+            ++count;
+        }
+    }
+    return count;
+}
+
 template <class T, int IN, K KERNEL>
 long long RunFast(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs, double const* ys,
                   T* outRow, std::uint8_t* painted) {
+    if constexpr (KERNEL == K::Bilinear && sizeof(T) == 1) {
+        switch (s.layout.fast) {
+        case 1:
+            return BilinearRunFast8<IN, 1>(s, b, e, xs, ys, outRow, painted);
+        case 2:
+            return BilinearRunFast8<IN, 2>(s, b, e, xs, ys, outRow, painted);
+        default:
+            return BilinearRunFast8<IN, 3>(s, b, e, xs, ys, outRow, painted);
+        }
+    }
     switch (s.layout.fast) {
     case 1:
         return SampleRunFast<T, IN, KERNEL, 1>(s, opt, b, e, xs, ys, outRow, painted);
