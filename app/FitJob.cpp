@@ -166,6 +166,25 @@ Shape ShapeOf(std::vector<FitPair> const& pairs, bool source) {
     return small <= large / KaCalcTrafo2D::MaxConditionNumber ? Shape::Line : Shape::Plane;
 }
 
+// The sign of the determinant of the affine fit's linear part. Its least-squares
+// solution is A = Cts Css^-1 with the covariances of the centred points, and Css
+// is positive definite for points spread over the plane, so det A has the sign of
+// det Cts.
+int AffineDeterminantSign(std::vector<FitPair> const& pairs) {
+    double sX = 0.0, sY = 0.0, tx = 0.0, ty = 0.0;
+    for (FitPair const& q : pairs)
+        sX += q.X, sY += q.Y, tx += q.x, ty += q.y;
+    double const n = static_cast<double>(pairs.size());
+    sX /= n, sY /= n, tx /= n, ty /= n;
+    double xX = 0.0, xY = 0.0, yX = 0.0, yY = 0.0;
+    for (FitPair const& q : pairs) {
+        double const dX = q.X - sX, dY = q.Y - sY, dx = q.x - tx, dy = q.y - ty;
+        xX += dx * dX, xY += dx * dY, yX += dy * dX, yY += dy * dY;
+    }
+    double const det = xX * yY - xY * yX;
+    return det < 0.0 ? -1 : det > 0.0 ? 1 : 0;
+}
+
 // The Jacobian of the transformation at the centre of the points, by central differences.
 struct Jacobian {
     double xx = 0.0, xy = 0.0, yx = 0.0, yy = 0.0; // d(x', y') / d(X, Y)
@@ -544,11 +563,8 @@ int FitPairedPoints(FitOptions const& options, FitInput const& input, std::ostre
         return ExitFailed;
     }
     // A reflection shows in the sign of the affine determinant.
-    if (n >= 3 && sourceShape == Shape::Plane && targetShape == Shape::Plane) {
-        KaCalcTrafo2D affine(&input.targets);
-        if (affine.CalcTrafoAffin(&used))
-            r.mirrored = affine.p[1] * affine.p[5] - affine.p[2] * affine.p[4] < 0.0;
-    }
+    if (n >= 3 && sourceShape == Shape::Plane && targetShape == Shape::Plane)
+        r.mirrored = AffineDeterminantSign(pairs) < 0;
 
     Kind const* kind = settings.kind;
     if (!kind) {
@@ -639,7 +655,10 @@ int FitPairedPoints(FitOptions const& options, FitInput const& input, std::ostre
                    KaCalcTrafo2D::MaxConditionNumber);
         return ExitFailed;
     };
-    if (!Estimate(r.fit, kind->type, &used))
+    // Without blunder removal the fit of all points is the result; with it, the
+    // points that stay are fitted once at the end (a system that the points do not
+    // determine is refused then).
+    if (settings.reject == RejectRule::None && !Estimate(r.fit, kind->type, &used))
         return undetermined(r.fit);
 
     // Blunders leave one at a time; the normal equations are updated, not rebuilt.
@@ -660,7 +679,7 @@ int FitPairedPoints(FitOptions const& options, FitInput const& input, std::ostre
     for (size_t i = 0; i < pairs.size(); ++i)
         if (kept[i])
             fitted.Add(*pairSource[i]);
-    if (!removed.empty() && !Estimate(r.fit, kind->type, &fitted))
+    if (settings.reject != RejectRule::None && !Estimate(r.fit, kind->type, &fitted))
         return undetermined(r.fit);
     r.fit.CalcResiduals(&fitted);
 

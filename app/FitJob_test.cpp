@@ -189,11 +189,11 @@ TEST_F(FitJob, ReportsSayWhatTheirFiguresAre) {
 }
 
 TEST_F(FitJob, DataSnoopingFindsTheBlunderTheRmsRuleMisses) {
-    // Twelve control points, 1 cm noise, a 25 m blunder at point 7.
+    // Twelve control points, 1 cm noise, a 25 m blunder at point 1.
     source = Points("px.coo", 12, Pixel);
     target = Points("map.coo", 12, [](int i, double& x, double& y) {
         Map(i, x, y);
-        if (i == 6)
+        if (i == 0)
             x += 17.7, y -= 17.7;
     });
     FitOptions options = Options("affine");
@@ -203,22 +203,32 @@ TEST_F(FitJob, DataSnoopingFindsTheBlunderTheRmsRuleMisses) {
     ASSERT_EQ(o.code, 0) << o.err;
     nlohmann::json const j = nlohmann::json::parse(o.out);
     ASSERT_EQ(j["removed"].size(), 1u) << o.out;
-    EXPECT_EQ(j["removed"][0]["number"], 7);
+    EXPECT_EQ(j["removed"][0]["number"], 1);
     EXPECT_GT(j["removed"][0]["w"].get<double>(), j["removed"][0]["critical"].get<double>());
     EXPECT_LT(j["rms"]["total"].get<double>(), 0.03);
     EXPECT_EQ(j["reject"], "snooping");
 
     options.json = false;
     o = Fit(options);
-    EXPECT_NE(o.out.find("Removed: point 7, normalised residual "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Removed: point 1, normalised residual "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("> critical value 4.10"), std::string::npos) << o.out;
 
+    // Progress goes to a terminal only; the line is cleared at the end.
+    EXPECT_EQ(o.err, "");
+    options.progress = true;
+    o = Fit(options);
+    EXPECT_NE(o.err.find("\rremoving blunders: 1 removed, 11 points in the fit"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.back(), '\r');
+    options.progress = false;
+
+    // Three times the RMS: the blunder drags the fit and the RMS along and stays.
     options.rejectLimits = "RMS";
     o = Fit(options);
     EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out.find("Removed:"), std::string::npos) << o.out;
     options.rejectLimits = "5,5";
     o = Fit(options);
-    EXPECT_NE(o.out.find("Removed: point 7 (dx"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Removed: point 1 (dx"), std::string::npos) << o.out;
     options.rejectLimits = "sometimes";
     EXPECT_EQ(Fit(options).code, 2);
 }

@@ -114,6 +114,7 @@ TEST_F(TarvisCommand, ReportsBrokenFilesWithTheirLines) {
 TEST_F(TarvisCommand, FitFindsTheBlunderOfTheScan) {
     Outcome run = Invoke("fit " + Sample("scan_crosses.imo") + " " + Sample("reseau_5x5.res") + " --reject");
     ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, ""); // no progress where standard error is no terminal
     EXPECT_NE(
         run.out.find("Type:   polynomial (chosen by --type auto)\n  why:  25 points cover the centre and all "
                      "four quadrants"),
