@@ -461,6 +461,83 @@ long long BilinearRunFast8(Source const& s, int b, int e, double const* xs, doub
     return count;
 }
 
+// Cubic convolution of three colour bands (and alpha) of 8 bits: the cells of
+// a run of positions are found together (the cell of the bilinear taps is the
+// second of the four cubic taps), and inside the image two 8-byte loads per
+// row hold its four pixels.
+template <int IN, int FAST>
+long long CubicRunFast8(Source const& s, float a, int b, int e, double const* xs, double const* ys,
+                        std::uint8_t* outRow, std::uint8_t* painted) {
+    Raster const& img = *s.image;
+    std::uint8_t const* data = img.template Row<std::uint8_t>(0);
+    int const W = img.Width();
+    int const H = img.Height();
+    std::size_t const stride = img.RowSamples();
+    constexpr int OUT = FAST == 1 ? 3 : 4;
+    constexpr int Chunk = 128;
+    alignas(16) int xi[Chunk];
+    alignas(16) int yi[Chunk];
+    alignas(16) float fxs[Chunk];
+    alignas(16) float fys[Chunk];
+    __m128i const z = _mm_setzero_si128();
+    long long count = 0;
+    for (int c0 = b; c0 < e; c0 += Chunk) {
+        int const n = std::min(Chunk, e - c0);
+        double const* cx = xs + (c0 - b);
+        double const* cy = ys + (c0 - b);
+        BilinearCells(cx, cy, n, W, H, xi, yi, fxs, fys);
+        for (int i = 0; i < n; ++i) {
+            int const c = c0 + i;
+            if (painted && painted[c])
+                continue;
+            if (!Inside(cx[i], cy[i], W, H))
+                continue;
+            int const x0 = xi[i];
+            int const y0 = yi[i];
+            float wx[4];
+            float wy[4];
+            CubicWeights(fxs[i], a, wx);
+            CubicWeights(fys[i], a, wy);
+            __m128 const w0 = _mm_set1_ps(wx[0]);
+            __m128 const w1 = _mm_set1_ps(wx[1]);
+            __m128 const w2 = _mm_set1_ps(wx[2]);
+            __m128 const w3 = _mm_set1_ps(wx[3]);
+            __m128 v = _mm_setzero_ps();
+            if (x0 >= 1 && x0 + 2 < W && y0 >= 1 && y0 + 2 < H) {
+                std::uint8_t const* q =
+                    data + static_cast<std::size_t>(y0 - 1) * stride + static_cast<std::size_t>(x0 - 1) * IN;
+                for (int j = 0; j < 4; ++j, q += stride) {
+                    __m128i const l16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q)), z);
+                    __m128i const r16 =
+                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q + 2 * IN)), z);
+                    __m128 h = _mm_mul_ps(w0, _mm_cvtepi32_ps(_mm_unpacklo_epi16(l16, z)));
+                    h = _mm_add_ps(h, _mm_mul_ps(w1, _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(l16, 2 * IN), z))));
+                    h = _mm_add_ps(h, _mm_mul_ps(w2, _mm_cvtepi32_ps(_mm_unpacklo_epi16(r16, z))));
+                    h = _mm_add_ps(h, _mm_mul_ps(w3, _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(r16, 2 * IN), z))));
+                    v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy[j]), h));
+                }
+            } else {
+                std::size_t xo[4];
+                for (int k = 0; k < 4; ++k)
+                    xo[k] = static_cast<std::size_t>(std::clamp(x0 - 1 + k, 0, W - 1)) * IN;
+                for (int j = 0; j < 4; ++j) {
+                    std::uint8_t const* row = data + static_cast<std::size_t>(std::clamp(y0 - 1 + j, 0, H - 1)) * stride;
+                    __m128 h = _mm_mul_ps(w0, Load4(row + xo[0]));
+                    h = _mm_add_ps(h, _mm_mul_ps(w1, Load4(row + xo[1])));
+                    h = _mm_add_ps(h, _mm_mul_ps(w2, Load4(row + xo[2])));
+                    h = _mm_add_ps(h, _mm_mul_ps(w3, Load4(row + xo[3])));
+                    v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy[j]), h));
+                }
+            }
+            Store4<FAST>(outRow + static_cast<std::size_t>(c) * OUT, v);
+            if (painted)
+                painted[c] = 1;
+            ++count;
+        }
+    }
+    return count;
+}
+
 template <class T, int IN, K KERNEL>
 long long RunFast(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs, double const* ys,
                   T* outRow, std::uint8_t* painted) {
@@ -472,6 +549,17 @@ long long RunFast(Source const& s, ResampleOptions const& opt, int b, int e, dou
             return BilinearRunFast8<IN, 2>(s, b, e, xs, ys, outRow, painted);
         default:
             return BilinearRunFast8<IN, 3>(s, b, e, xs, ys, outRow, painted);
+        }
+    }
+    if constexpr (KERNEL == K::Cubic && sizeof(T) == 1) {
+        float const a = static_cast<float>(opt.cubicA);
+        switch (s.layout.fast) {
+        case 1:
+            return CubicRunFast8<IN, 1>(s, a, b, e, xs, ys, outRow, painted);
+        case 2:
+            return CubicRunFast8<IN, 2>(s, a, b, e, xs, ys, outRow, painted);
+        default:
+            return CubicRunFast8<IN, 3>(s, a, b, e, xs, ys, outRow, painted);
         }
     }
     switch (s.layout.fast) {
