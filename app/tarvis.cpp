@@ -2,6 +2,7 @@
 // applies them, corrects image points for radial distortion and rectifies photos.
 
 #include "Commands.h"
+#include "ProjectCommands.h"
 #include "RectifyCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
 
     RectifyCommands rectify;
     AddRectifyCommands(app, rectify);
+    ProjectCommands project;
+    AddProjectCommands(app, project);
 
     try {
         app.parse(argc, argv);
@@ -95,6 +98,8 @@ int main(int argc, char** argv) {
         return code == 0 ? ExitOk : ExitUsage;
     }
 
+    if (auto const code = RunProjectCommands(project, std::cout, std::cerr))
+        return *code;
     if (auto const code = RunRectifyCommands(rectify, ::isatty(2) != 0, std::cout, std::cerr))
         return *code;
     if (*checkCommand)

@@ -1,0 +1,123 @@
+// Reading projects for the project commands, and their command-line options.
+
+#include "ProjectCommands.h"
+
+#include "CliFiles.h"
+#include "Commands.h"
+
+#include "project/KaGeneralTarvoSettings.h"
+#include "project/KaProject.h"
+#include "textio/KaFileName.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include <filesystem>
+#include <ostream>
+
+namespace tarvis {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FolderOf(std::string const& path) {
+    fs::path const folder = fs::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+bool IsFile(fs::path const& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The system files are looked for in the current folder first, as the library
+// does, then beside the project.
+void ReadSystemFilesBeside(KaProject& project, std::string const& folder) {
+    std::string const reseau = sKaGeneralTarvoSettings.GetReseauFilename().chars();
+    std::string const camera = sKaGeneralTarvoSettings.GetCameraFilename().chars();
+    if (!IsFile(reseau) && IsFile(fs::path(folder) / reseau))
+        project.ReadReseauFile((fs::path(folder) / reseau).string().c_str());
+    if (!IsFile(camera) && IsFile(fs::path(folder) / camera))
+        project.ReadCameraFile((fs::path(folder) / camera).string().c_str());
+}
+
+// A photo's reseau file that is neither in a reseau folder nor in the current
+// folder is looked for beside the project (and in reseau folders taken relative
+// to it). Reading it by path keeps the project's reseau folders as they are.
+void ReadReseauFilesBeside(KaProject& project, std::string const& folder) {
+    for (KaPhoto const* photo = project.FirstPhoto(); photo; photo = photo->Next()) {
+        String const& name = photo->ReseauData().GetName();
+        if (name.empty() || project.FindReseauFile(photo))
+            continue;
+        std::vector<fs::path> candidates{fs::path(folder) / name.chars(),
+                                         fs::path(folder) / KaGetFilename(name).chars()};
+        for (KaListnode const* p = project.GetReseauPathList().First(); p; p = p->Next())
+            if (fs::path(p->GetName().chars()).is_relative())
+                candidates.push_back(fs::path(folder) / p->GetName().chars() / name.chars());
+        for (fs::path const& candidate : candidates) {
+            if (IsFile(candidate) && project.ReadReseauFile(candidate.string().c_str()) &&
+                project.FindReseauFile(photo))
+                break;
+        }
+    }
+}
+
+} // namespace
+
+LoadedProject LoadProjectFile(std::string const& path, std::ostream& err) {
+    DetectedFile const file = DetectFile(path);
+    if (file.kind == FileKind::Missing || file.kind == FileKind::Broken)
+        throw ProjectFailure(file.Message(path));
+    if (file.kind != FileKind::Project)
+        throw ProjectFailure(fmt::format("{}: is no project file but a {}", path, KindName(file)));
+
+    LoadedProject loaded;
+    loaded.path = path;
+    loaded.project = std::make_unique<KaProject>();
+    KaProject& project = *loaded.project;
+    std::string const folder = FolderOf(path);
+    ReadSystemFilesBeside(project, folder);
+    project.Read(path.c_str());
+    ReadReseauFilesBeside(project, folder);
+
+    KaReaderErrorList const& errors = project.GetReadErrorList();
+    loaded.errors = ReportReadErrors(err, path, errors);
+    for (KaReaderError const* e = errors.First(); e; e = e->Next()) {
+        loaded.skipped += e->GetStatus() == ParserStatusOK ? 1 : 0;
+        if (loaded.firstLine == 0 || (e->GetLine() > 0 && e->GetLine() < loaded.firstLine))
+            loaded.firstLine = e->GetLine();
+    }
+    return loaded;
+}
+
+std::string WhyNotSave(LoadedProject const& loaded) {
+    std::string const where =
+        loaded.firstLine > 0 ? fmt::format("{}:{}", loaded.path, loaded.firstLine) : loaded.path;
+    if (loaded.errors > 0)
+        return fmt::format("{}: the project has read errors, so saving it would lose what was not read; "
+                           "nothing was saved (--force saves all the same)",
+                           where);
+    if (loaded.skipped > 0)
+        return fmt::format("{}: the project holds entries this program does not know, which saving would "
+                           "drop; nothing was saved (--force saves all the same)",
+                           where);
+    return {};
+}
+
+void AddProjectCommands(CLI::App& app, ProjectCommands& c) {
+    c.infoCommand = app.add_subcommand(
+        "info", "Show what a project holds: photos, their orientations and rectifications, cameras, reseau "
+                "files, orthophotos and every read error.");
+    c.infoCommand->add_option("PROJECT", c.info.project, "The project file (.pro)")->required();
+    c.infoCommand->add_flag("--json", c.info.json, "Print the report as JSON");
+}
+
+std::optional<int> RunProjectCommands(ProjectCommands& c, std::ostream& out, std::ostream& err) {
+    if (c.infoCommand && *c.infoCommand)
+        return RunInfo(c.info, out, err);
+    return std::nullopt;
+}
+
+} // namespace tarvis

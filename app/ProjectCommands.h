@@ -1,0 +1,95 @@
+#pragma once
+
+// The project commands of the tarvis program: info (what a project holds),
+// reseau (the interior orientation of a scanned photo from its measured reseau
+// crosses) and convert (positions between the coordinate systems of a photo).
+// Each takes its options, writes its report to out and its messages to err, and
+// returns the exit code of Commands.h.
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+class KaProject;
+
+namespace CLI {
+class App;
+}
+
+namespace tarvis {
+
+struct InfoOptions {
+    std::string project;
+    bool json = false;
+};
+
+struct ReseauOptions {
+    std::string project;
+    unsigned int photo = 0;
+    std::string crosses;      // point file of pixel positions numbered as the reseau crosses
+    std::string columns;      // empty: number,X,Y
+    std::string type = "auto"; // helmert, affine, projective, polynomial or auto (the distribution's choice)
+    std::optional<double> limit; // remove crosses beyond this residual [mm]; 0: 3 x the mean error
+    bool dryRun = false;
+    bool force = false; // save over a project that had read errors
+    bool json = false;
+};
+
+struct ConvertOptions {
+    std::string project;
+    unsigned int photo = 0;
+    std::string from; // pixel, pre, image or corrected
+    std::string to;
+    std::string points;
+    std::string columns; // empty: by file kind
+    std::string output;  // empty: standard output
+    bool force = false;  // convert although the project had read errors
+};
+
+int RunInfo(InfoOptions const& options, std::ostream& out, std::ostream& err);
+int RunReseau(ReseauOptions const& options, std::ostream& out, std::ostream& err);
+int RunConvert(ConvertOptions const& options, std::ostream& out, std::ostream& err);
+
+// The three commands on the program's command line.
+struct ProjectCommands {
+    InfoOptions info;
+    ReseauOptions reseau;
+    ConvertOptions convert;
+    CLI::App* infoCommand = nullptr;
+    CLI::App* reseauCommand = nullptr;
+    CLI::App* convertCommand = nullptr;
+};
+
+void AddProjectCommands(CLI::App& app, ProjectCommands& commands);
+// The exit code of the one of them that was given; nullopt for another command.
+std::optional<int> RunProjectCommands(ProjectCommands& commands, std::ostream& out, std::ostream& err);
+
+// What the project commands share.
+
+// A message that ends a command: "FILE: ..." or "FILE:LINE: ...".
+struct ProjectFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A project read for a command, with what its reading reported.
+struct LoadedProject {
+    std::unique_ptr<KaProject> project;
+    std::string path;
+    int errors = 0;  // read errors
+    int skipped = 0; // unknown entries passed over (they would be lost by saving)
+    int firstLine = 0; // the line of the first of them
+};
+
+// Reads a project file: the system camera and reseau files come from the
+// current folder or, where they are not, from the project's folder; reseau files
+// the photos name are also looked for beside the project. Every read error and
+// skipped entry goes to err as "FILE:LINE: ...". Throws ProjectFailure for a file
+// that cannot be read or is no project file.
+LoadedProject LoadProjectFile(std::string const& path, std::ostream& err);
+
+// Why a project read with errors must not be saved over; empty when it may.
+std::string WhyNotSave(LoadedProject const& loaded);
+
+} // namespace tarvis
