@@ -112,11 +112,58 @@ void AddProjectCommands(CLI::App& app, ProjectCommands& c) {
                 "files, orthophotos and every read error.");
     c.infoCommand->add_option("PROJECT", c.info.project, "The project file (.pro)")->required();
     c.infoCommand->add_flag("--json", c.info.json, "Print the report as JSON");
+
+    c.reseauCommand = app.add_subcommand(
+        "reseau", "The interior orientation of a scanned photo from its measured reseau crosses, stored on "
+                  "the photo.");
+    ReseauOptions& r = c.reseau;
+    c.reseauCommand->add_option("PROJECT", r.project, "The project file (.pro)")->required();
+    c.reseauCommand->add_option("--photo", r.photo, "The photo number")->required();
+    c.reseauCommand
+        ->add_option("--crosses", r.crosses,
+                     "Pixel positions of the crosses, numbered as in the photo's reseau file")
+        ->required();
+    c.reseauCommand->add_option("--columns", r.columns, "Point columns of the crosses file (default number,X,Y)");
+    c.reseauCommand
+        ->add_option("--type", r.type,
+                     "Main transformation: helmert, affine, projective, polynomial or auto (by the spread of "
+                     "the crosses)")
+        ->capture_default_str();
+    c.reseauCommand
+        ->add_option("--limit", r.limit,
+                     "Remove the worst cross while its residual exceeds this [mm] (0: three times the mean "
+                     "error of its axis)")
+        ->check(CLI::NonNegativeNumber);
+    c.reseauCommand->add_flag("--dry-run", r.dryRun, "Compute and report, but leave the project as it is");
+    c.reseauCommand->add_flag("--force", r.force, "Save over a project that had read errors");
+    c.reseauCommand->add_flag("--json", r.json, "Print the report as JSON");
+
+    c.convertCommand = app.add_subcommand(
+        "convert", "Convert measured positions between the coordinate systems of a photo: pixel, pre "
+                   "(pre-corrected), image (mm) and corrected (image, free of distortion).");
+    ConvertOptions& v = c.convert;
+    c.convertCommand->add_option("PROJECT", v.project, "The project file (.pro)")->required();
+    c.convertCommand->add_option("--photo", v.photo, "The photo number")->required();
+    c.convertCommand->add_option("--from", v.from, "pixel, pre, image or corrected")
+        ->required()
+        ->check(CLI::IsMember({"pixel", "pre", "image", "corrected"}));
+    c.convertCommand->add_option("--to", v.to, "pixel, pre, image or corrected")
+        ->required()
+        ->check(CLI::IsMember({"pixel", "pre", "image", "corrected"}));
+    c.convertCommand->add_option("POINTS", v.points, "Point file of the positions")->required();
+    c.convertCommand->add_option("--columns", v.columns,
+                                 "Point columns (default: number,X,Y,Z for .coo, number,X,Y else)");
+    c.convertCommand->add_option("--output,-o", v.output, "Write the points here (default: standard output)");
+    c.convertCommand->add_flag("--force", v.force, "Convert although the project had read errors");
 }
 
 std::optional<int> RunProjectCommands(ProjectCommands& c, std::ostream& out, std::ostream& err) {
     if (c.infoCommand && *c.infoCommand)
         return RunInfo(c.info, out, err);
+    if (c.reseauCommand && *c.reseauCommand)
+        return RunReseau(c.reseau, out, err);
+    if (c.convertCommand && *c.convertCommand)
+        return RunConvert(c.convert, out, err);
     return std::nullopt;
 }
 

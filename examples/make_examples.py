@@ -135,9 +135,63 @@ def image_points():
     write("image_points.imo", "\n".join(lines) + "\n")
 
 
+def scanned_project():
+    # The scanned photo in a project, before its interior orientation: analog,
+    # camera 1 of the camera file, the 5 x 5 reseau, no reseau transformations yet.
+    text = """; TARVOSYS 10 Version 6.715 Project File
+;               Release Mar 30 2006 10:54:01
+; 
+; Date & Time:  made by make_examples.py
+
+VERSION 6.715
+
+
+PHOTO
+{
+    PHOTOID         {    1 ""}
+    COMMENT         "Scanned aerial photo, 0.02 mm per pixel"
+    DIGITALPAGE     0
+    DIGITALROT      0
+    DIGITAL         0
+    DIGITIZERID     1
+    CHECKACTIVE     0
+    STATE           1
+    ROTATION        0
+    SCALE               0
+    DIGIREGION      {                     0                     0
+                         11600                 11500}
+    CAMERA          {    1              152.1               0.01              -0.02           -3.2e-06            1.5e-10                 70 "Aerial wide angle 152"}
+    RESEAUFILE      "reseau_5x5.res"
+    RESEAUSUBID     0
+    PRERESTRAFO 
+    {
+            0
+        
+    }
+    MAINRESTRAFO
+    {
+            0
+        
+    }
+    SCREENPOS       {                     0                     0}
+    SCREENSIZE      0
+}
+
+
+; End of File"""
+    write("scan.pro", text)
+    # Three image points measured on the scan, in pixels, for the conversions.
+    lines = ["; Points measured on the scanned photo, pixel coordinates (column, row)",
+             "; number           X              Y"]
+    lines += ["%6d %14.2f %14.2f" % p for p in [(201, 5800.0, 5750.0), (202, 2512.5, 3120.25),
+                                                 (203, 9020.75, 8844.5)]]
+    write("scan_points.imo", "\n".join(lines) + "\n")
+
+
 if __name__ == "__main__":
     camera_file()
     reseau_file()
     digital_reseau_file()
     scanned_crosses()
     image_points()
+    scanned_project()
