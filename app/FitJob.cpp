@@ -441,6 +441,8 @@ void PrintJson(std::ostream& out, FitOptions const& options, Result const& r) {
     for (Removal const& m : r.removed) {
         rejected.push_back(m.number);
         nlohmann::json e{{"number", m.number}, {"dx", m.dx}, {"dy", m.dy}};
+        if (m.label != std::to_string(m.number))
+            e["name"] = m.label;
         if (r.reject == RejectRule::Snooping) {
             e["w"] = m.w;
             e["critical"] = m.critical;

@@ -380,8 +380,8 @@ bool ReadRecord(std::istream& in, KaTrafo2d& trafo, int& line, std::string& prob
                 line = parser.GetStatus().GetLine();
             if (token.GetType() == TokenEOF) {
                 problem =
-                    fmt::format("the record ends after {} of the {} coefficients of a {} transformation", i,
-                                count, KindWord(read.type));
+                    fmt::format("the record ends after {} of the {} coefficients of {} {} transformation", i,
+                                count, read.type == KaTrafo2DAffin ? "an" : "a", KindWord(read.type));
                 return false;
             }
             if ((token.GetType() != TokenInt && token.GetType() != TokenFloat) ||

@@ -267,7 +267,7 @@ TEST_F(PointInputFiles, RecordsAreReadStrictlyAndKnownToCheck) {
         char const* message;
     } const bads[] = {
         {"    7\n 1 2 3 4\n", ":1: \"7\" is not a kind of transformation"},
-        {"    2\n 1 2 3 4\n", ":2: the record ends after 4 of the 6 coefficients of a affine"},
+        {"    2\n 1 2 3 4\n", ":2: the record ends after 4 of the 6 coefficients of an affine"},
         {"    1\n 1 2 3 4\n 5\n", ":3: \"5\" follows the 4 coefficients of the helmert transformation"},
         {"    1\n 1 two 3 4\n", ":2: coefficient p1: \"two\" is not a number"},
         {"", ": holds no transformation record"},

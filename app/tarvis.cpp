@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
 
     FitOptions fit;
     CLI::App* fitCommand = app.add_subcommand(
-        "fit", "Pair the points of two files by number and fit a 2D transformation from SOURCE to TARGET.");
+        "fit",
+        "Pair the points of two files by number or name and fit a 2D transformation from SOURCE to TARGET.");
     fitCommand->add_option("SOURCE", fit.source, "Point file or reseau file of the source points")
         ->required();
     fitCommand->add_option("TARGET", fit.target, "Point file or reseau file of the target points")
