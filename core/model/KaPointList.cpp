@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <locale>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -63,7 +64,6 @@ KaPoint* KaPointList::FindNearest(KaPoint const& p, double* distance) const {
 
 int KaPointList::Read(KaReaderObject* object) {
     KaParser& parser = object->GetParser();
-    KaPoint scratch;
     try {
         for (;;) {
             // A mask of skipped columns alone never meets a typed read that would
@@ -71,11 +71,14 @@ int KaPointList::Read(KaReaderObject* object) {
             if (parser.GetToken().GetType() == TokenEOF)
                 throw parser.GetStatus();
             int const before = parser.GetStatus().GetTokenNumber();
-            scratch.Read(object, GetMask());
+            // Read into the node the list will own, not into a copy of it; a
+            // point that breaks off is dropped with its node.
+            auto point = std::make_unique<KaPoint>();
+            point->Read(object, GetMask());
             // A mask without a column to read would add the same point forever.
             if (parser.GetStatus().GetTokenNumber() == before && parser.GetToken().GetType() != TokenEOF)
                 break;
-            Add(scratch);
+            Add(point.release());
         }
     } catch (KaParserStatus const&) {
         // A closing brace ends the list of a block; anything else is the caller's.
