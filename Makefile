@@ -48,6 +48,7 @@ TARVIS = $(abspath $(BUILD))/app/tarvis
 
 # The main job on the bundled sample data: check the files, then fit the measured
 # crosses of a scanned photo (pixels) to its reseau (mm) and find the blunder;
+# orient that photo in its project from the crosses and convert points measured on it;
 # then rectify one facade photo, mosaic both and measure the targets in them.
 demo: build
 	cd examples && ../$(BUILD)/app/tarvis check Tarvis.cam reseau_5x5.res Tarvis.dres scan_crosses.imo
@@ -57,6 +58,16 @@ demo: build
 	@# Rectification on a copy of the facade project in the build folder, so that the
 	@# orthophoto records go there and examples/ stays as it is.
 	rm -rf $(DEMO) && mkdir -p $(DEMO)
+	@# The interior orientation of the scanned photo, on a copy of its project: the bad
+	@# cross goes, the transformations are saved; then a point measured on the scan in mm.
+	cp examples/scan.pro examples/reseau_5x5.res examples/Tarvis.cam examples/scan_crosses.imo \
+	  examples/scan_points.imo $(DEMO)/
+	cd $(DEMO) && $(TARVIS) reseau scan.pro --photo 1 --crosses scan_crosses.imo --limit 0.02
+	@echo
+	cd $(DEMO) && $(TARVIS) info scan.pro
+	@echo
+	cd $(DEMO) && $(TARVIS) convert scan.pro --photo 1 --from pixel --to corrected scan_points.imo
+	@echo
 	cp examples/facade.pro examples/facade_left.jpg examples/facade_right.jpg examples/facade_targets.coo $(DEMO)/
 	cd $(DEMO) && $(TARVIS) rectify facade.pro --photo 1 --pixel-size 0.02 -o facade_left.tif
 	@echo
