@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <ostream>
@@ -87,6 +88,21 @@ std::string Missing(KaPhoto const& photo, std::vector<eConvertBikoMode> const& s
     return {};
 }
 
+std::string PointsJson(ConvertOptions const& o, PointFile const& file) {
+    nlohmann::json points = nlohmann::json::array();
+    for (KaPoint const* p = file.points.First(); p; p = p->Next()) {
+        nlohmann::json point{{"x", p->x}, {"y", p->y}};
+        if (file.numbered)
+            point["number"] = p->GetId();
+        if (file.named)
+            point["name"] = std::string(p->GetName());
+        points.push_back(point);
+    }
+    nlohmann::json const report{
+        {"project", o.project}, {"photo", o.photo}, {"from", o.from}, {"to", o.to}, {"points", points}};
+    return report.dump(2) + "\n";
+}
+
 } // namespace
 
 int RunConvert(ConvertOptions const& o, std::ostream& out, std::ostream& err) {
@@ -143,7 +159,7 @@ int RunConvert(ConvertOptions const& o, std::ostream& out, std::ostream& err) {
                 }
             }
         }
-        std::string const text = FormatPoints(file);
+        std::string const text = o.json ? PointsJson(o, file) : FormatPoints(file);
         if (o.output.empty())
             out << text;
         else if (!WriteOutputFile(o.output, text, err))

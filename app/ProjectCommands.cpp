@@ -155,6 +155,7 @@ void AddProjectCommands(CLI::App& app, ProjectCommands& c) {
                                  "Point columns (default: number,X,Y,Z for .coo, number,X,Y else)");
     c.convertCommand->add_option("--output,-o", v.output, "Write the points here (default: standard output)");
     c.convertCommand->add_flag("--force", v.force, "Convert although the project had read errors");
+    c.convertCommand->add_flag("--json", v.json, "Write the points as JSON");
 }
 
 std::optional<int> RunProjectCommands(ProjectCommands& c, std::ostream& out, std::ostream& err) {

@@ -46,6 +46,7 @@ struct ConvertOptions {
     std::string columns; // empty: by file kind
     std::string output;  // empty: standard output
     bool force = false;  // convert although the project had read errors
+    bool json = false;   // the points as JSON instead of their file layout
 };
 
 int RunInfo(InfoOptions const& options, std::ostream& out, std::ostream& err);
