@@ -2,7 +2,7 @@
 #   BUILD_DIR     the configured and built Tarvis tree
 #   WORK_DIR      a scratch folder in that tree (emptied first)
 #   SOURCE_DIR    the Tarvis sources (for cmake/consumer and examples/)
-#   CXX, CXX_FLAGS, BUILD_TYPE, VERSION, LIBDIR, PKG_CONFIG   from the Tarvis build
+#   CXX, CXX_FLAGS, LINK_FLAGS, BUILD_TYPE, VERSION, LIBDIR, PKG_CONFIG   from the Tarvis build
 #
 # Installs the build into WORK_DIR/prefix, builds cmake/consumer against it once
 # with find_package(Tarvis) and once with pkg-config, and runs both on a sample
@@ -66,7 +66,7 @@ endfunction()
 set(cmake_build ${WORK_DIR}/cmake-build)
 run("consumer configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/cmake/consumer -B ${cmake_build}
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}" -DCMAKE_PREFIX_PATH=${prefix}
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}" -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 file(STRINGS ${cmake_build}/CMakeCache.txt found_dir REGEX "^Tarvis_DIR:")
 if(NOT found_dir STREQUAL "Tarvis_DIR:PATH=${prefix}/${libdir}/cmake/Tarvis")
@@ -98,8 +98,9 @@ if(PKG_CONFIG)
     message(FATAL_ERROR "pkg-config gives no include folder of the tree: ${pc_flags}")
   endif()
   separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
+  separate_arguments(extra_link UNIX_COMMAND "${LINK_FLAGS}")
   run("pkg-config consumer build" ${CXX} -std=c++20 ${extra} ${SOURCE_DIR}/cmake/consumer/consumer.cpp ${pc_flags}
-      -Wl,-rpath,${prefix}/${libdir} -o ${WORK_DIR}/tarvis_consumer_pc)
+      ${extra_link} -Wl,-rpath,${prefix}/${libdir} -o ${WORK_DIR}/tarvis_consumer_pc)
   check_consumer("pkg-config" ${WORK_DIR}/tarvis_consumer_pc)
 else()
   message(STATUS "pkg-config not found: the pkg-config files were installed but not used")

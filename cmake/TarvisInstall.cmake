@@ -84,15 +84,19 @@ include(CPack)
 
 # The installed tree as another project sees it: installs this build into the
 # build folder, builds cmake/consumer against it (find_package and pkg-config)
-# and runs it. The sanitizer build's libraries need the consumer built alike.
+# and runs it. Libraries built with sanitizers (make test-sanitize, make fuzz)
+# need the consumer compiled and linked alike.
 find_program(TARVIS_PKG_CONFIG NAMES pkg-config pkgconf)
-set(tarvis_consumer_flags "")
+set(tarvis_consumer_flags "${CMAKE_CXX_FLAGS}")
+set(tarvis_consumer_link_flags "${CMAKE_EXE_LINKER_FLAGS}")
 if(TARVIS_SANITIZE)
-  set(tarvis_consumer_flags "-fsanitize=address,undefined -fno-omit-frame-pointer")
+  string(APPEND tarvis_consumer_flags " -fsanitize=address,undefined -fno-omit-frame-pointer")
+  string(APPEND tarvis_consumer_link_flags " -fsanitize=address,undefined")
 endif()
 add_test(NAME install/consumer
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWORK_DIR=${PROJECT_BINARY_DIR}/install-test
                  -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCXX=${CMAKE_CXX_COMPILER} "-DCXX_FLAGS=${tarvis_consumer_flags}"
+                 "-DLINK_FLAGS=${tarvis_consumer_link_flags}"
                  -DBUILD_TYPE=${CMAKE_BUILD_TYPE} -DVERSION=${PROJECT_VERSION} -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
                  -DPKG_CONFIG=${TARVIS_PKG_CONFIG}
                  -P ${CMAKE_CURRENT_LIST_DIR}/ConsumerTest.cmake)
