@@ -12,7 +12,10 @@ CMAKE_FLAGS    ?=
 LAUNCHER        = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 PACKAGES := cmake g++ make ccache libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libfmt-dev \
-            nlohmann-json3-dev libgdal-dev
+            nlohmann-json3-dev libgdal-dev \
+            qt6-base-dev libqt6gui6 fonts-dejavu-core
+# TarvisApp: Qt 6 Widgets; libqt6gui6 carries the platform plugins (xcb for a
+# desktop, offscreen for the tests and --screenshot), DejaVu the fonts they draw.
 # Only the benchmarks need these (OpenCV as the imaging layer's peer).
 BENCH_PACKAGES := libopencv-dev
 

@@ -1,0 +1,74 @@
+#pragma once
+
+// What the TarvisApp tests share: a temporary folder, environment variables for
+// one scope and the messages the program shows.
+
+#include "MessageBox.h"
+
+#include <QString>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvis::test {
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string t = (std::filesystem::temp_directory_path() / "tarvisapp-XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    TempFolder(TempFolder const&) = delete;
+    TempFolder& operator=(TempFolder const&) = delete;
+};
+
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(char const* n, char const* value) : name(n) {
+        if (char const* o = std::getenv(n))
+            old = o;
+        setenv(n, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old)
+            setenv(name.c_str(), old->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    ScopedEnv(ScopedEnv const&) = delete;
+    ScopedEnv& operator=(ScopedEnv const&) = delete;
+};
+
+// Takes the message boxes while it lives and answers them with answer.
+struct MessageCatcher {
+    std::vector<QString> texts;
+    std::vector<QString> captions;
+    TarvoAnswer answer = TarvoAnswer::Ok;
+    TarvoMessageHook previous;
+    MessageCatcher() {
+        previous = TarvoSetMessageHook([this](QString const& caption, QString const& text, TarvoButtons) {
+            captions.push_back(caption);
+            texts.push_back(text);
+            return answer;
+        });
+    }
+    ~MessageCatcher() { TarvoSetMessageHook(previous); }
+    MessageCatcher(MessageCatcher const&) = delete;
+    MessageCatcher& operator=(MessageCatcher const&) = delete;
+};
+
+// The user's settings in a fresh folder for one test.
+struct FreshSettings {
+    TempFolder folder;
+    ScopedEnv xdg{"XDG_CONFIG_HOME", folder.path.c_str()};
+};
+
+} // namespace tarvis::test

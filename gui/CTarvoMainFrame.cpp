@@ -1,0 +1,495 @@
+#include "CTarvoMainFrame.h"
+
+#include "CTarvoApp.h"
+#include "MessageBox.h"
+#include "Panels.h"
+#include "PhotoImage.h"
+#include "PhotoOverlay.h"
+#include "PhotoView.h"
+#include "ProjectTree.h"
+#include "TarvoResources.h"
+
+#include "project/KaProject.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include <cerrno>
+
+#ifndef TARVIS_VERSION
+#define TARVIS_VERSION "?"
+#endif
+
+namespace {
+
+// A magnifier with a sign (+, - or a frame for the whole image).
+QIcon ZoomIcon(char sign) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(19, 19), QPointF(29, 29));
+    p.setBrush(QColor(230, 240, 255));
+    p.drawEllipse(QPointF(13, 13), 10, 10);
+    p.setPen(QPen(QColor(20, 60, 160), 2.5));
+    if (sign == 'f') {
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(8, 9, 10, 8));
+    } else {
+        p.drawLine(QPointF(8, 13), QPointF(18, 13));
+        if (sign == '+')
+            p.drawLine(QPointF(13, 8), QPointF(13, 18));
+    }
+    return QIcon(pixmap);
+}
+
+QString DocumentName(CTarvoApp const& app) {
+    return app.GetProjectPath().isEmpty() ? CTarvoResources::LoadString(IDS_UNTITLED)
+                                          : QFileInfo(app.GetProjectPath()).fileName();
+}
+
+} // namespace
+
+CTarvoMainFrame::CTarvoMainFrame(CTarvoApp& app, QWidget* parent) : QMainWindow(parent), m_app(app) {
+    CreatePanels();
+}
+
+CTarvoMainFrame::~CTarvoMainFrame() { m_app.GetLog().SetListener({}); }
+
+void CTarvoMainFrame::CreatePanels() {
+    m_view = new TarvoPhotoView(this);
+    setCentralWidget(m_view);
+
+    m_tree = new TarvoProjectTreePanel;
+    auto* treeDock = new QDockWidget(CTarvoResources::LoadString(IDS_PANEL_PROJECT), this);
+    treeDock->setObjectName(QStringLiteral("ProjectDock"));
+    treeDock->setWidget(m_tree);
+    addDockWidget(Qt::LeftDockWidgetArea, treeDock);
+
+    m_errors = new TarvoReadErrorPanel;
+    auto* errorDock = new QDockWidget(CTarvoResources::LoadString(IDS_PANEL_ERRORS), this);
+    errorDock->setObjectName(QStringLiteral("ErrorsDock"));
+    errorDock->setWidget(m_errors);
+    addDockWidget(Qt::BottomDockWidgetArea, errorDock);
+
+    m_log = new TarvoLogPanel;
+    auto* logDock = new QDockWidget(CTarvoResources::LoadString(IDS_PANEL_LOG), this);
+    logDock->setObjectName(QStringLiteral("LogDock"));
+    logDock->setWidget(m_log);
+    addDockWidget(Qt::BottomDockWidgetArea, logDock);
+    tabifyDockWidget(errorDock, logDock);
+    errorDock->raise();
+    resizeDocks({treeDock}, {380}, Qt::Horizontal);
+    resizeDocks({errorDock}, {130}, Qt::Vertical);
+
+    for (TarvoLogLine const& line : m_app.GetLog().Lines())
+        m_log->Append(line);
+    m_app.GetLog().SetListener([this](TarvoLogLine const& line) { m_log->Append(line); });
+
+    m_statusZoom = new QLabel;
+    m_statusPixel = new QLabel;
+    m_progress = new QProgressBar;
+    m_progress->setMaximumWidth(200);
+    m_progress->hide();
+    statusBar()->addPermanentWidget(m_progress);
+    statusBar()->addPermanentWidget(m_statusPixel);
+    statusBar()->addPermanentWidget(m_statusZoom);
+    statusBar()->showMessage(CTarvoResources::LoadString(IDS_STATUS_READY));
+
+    connect(m_tree, &TarvoProjectTreePanel::photoActivated, this, [this](unsigned int id) {
+        std::string error;
+        ShowPhoto(id, &error);
+    });
+    connect(m_view, &TarvoPhotoView::zoomChanged, this, [this](double zoom) {
+        m_statusZoom->setText(CTarvoResources::Format(IDS_STATUS_ZOOM, QString::number(zoom * 100, 'f', zoom < 0.1 ? 1 : 0)));
+    });
+    connect(m_view, &TarvoPhotoView::pixelHovered, this, [this](QPointF pixel) {
+        m_statusPixel->setText(CTarvoResources::Format(IDS_STATUS_PIXEL, QString::number(pixel.x(), 'f', 1),
+                                                       QString::number(pixel.y(), 'f', 1)));
+    });
+}
+
+QAction* CTarvoMainFrame::MakeAction(unsigned int command, unsigned int text, char const* shortcut) {
+    auto* action = new QAction(CTarvoResources::LoadString(text), this);
+    if (shortcut)
+        action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+    QStyle* st = style();
+    switch (command) {
+    case ID_FILE_NEW:
+        action->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+        break;
+    case ID_FILE_OPEN:
+        action->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+        break;
+    case ID_FILE_SAVE:
+        action->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+        break;
+    case ID_VIEW_ZOOM_IN:
+        action->setIcon(ZoomIcon('+'));
+        break;
+    case ID_VIEW_ZOOM_OUT:
+        action->setIcon(ZoomIcon('-'));
+        break;
+    case ID_VIEW_ZOOM_FIT:
+        action->setIcon(ZoomIcon('f'));
+        break;
+    case ID_VIEW_OVERLAY:
+        action->setCheckable(true);
+        action->setChecked(true);
+        break;
+    default:
+        break;
+    }
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    m_actions[command] = action;
+    return action;
+}
+
+bool CTarvoMainFrame::LoadFrame(unsigned int resourceId, unsigned int style) {
+    TarvoFrameResource const* frame = CTarvoResources::FindFrame(resourceId);
+    if (!frame) {
+        errno = ENOENT;
+        return false;
+    }
+    m_style = style;
+    m_title = CTarvoResources::LoadString(frame->title);
+    for (TarvoMenu const& menuResource : frame->menus) {
+        QMenu* menu = menuBar()->addMenu(CTarvoResources::LoadString(menuResource.text));
+        for (TarvoMenuItem const& item : menuResource.items) {
+            switch (item.kind) {
+            case TarvoMenuItem::Command:
+                menu->addAction(MakeAction(item.command, item.text, item.shortcut));
+                break;
+            case TarvoMenuItem::Separator:
+                menu->addSeparator();
+                break;
+            case TarvoMenuItem::RecentFiles:
+                m_recentMenu = menu->addMenu(CTarvoResources::LoadString(item.text));
+                connect(m_recentMenu, &QMenu::aboutToShow, this, &CTarvoMainFrame::UpdateRecentMenu);
+                UpdateRecentMenu();
+                break;
+            case TarvoMenuItem::Languages:
+                BuildLanguageMenu(menu);
+                break;
+            }
+        }
+    }
+    QToolBar* toolbar = addToolBar(CTarvoResources::LoadString(IDS_TOOLBAR));
+    toolbar->setObjectName(QStringLiteral("MainToolBar"));
+    toolbar->setIconSize(QSize(22, 22));
+    for (unsigned int command : frame->toolbar) {
+        if (command == 0)
+            toolbar->addSeparator();
+        else if (QAction* action = GetCommandAction(command))
+            toolbar->addAction(action);
+    }
+    UpdateTitle();
+    return true;
+}
+
+void CTarvoMainFrame::BuildLanguageMenu(QMenu* menu) {
+    m_languages.clear();
+    char const* builtin = FindTarvoString(kTarvoBuiltinStrings, IDS_LANGUAGE_NAME);
+    m_languages.emplace_back(builtin ? builtin : "", "");
+    std::vector<tarvis::gui::LanguageEntry> entries;
+    m_app.GetLanguages().ListLanguages(IDS_LANGUAGE_NAME, entries);
+    for (auto const& e : entries)
+        m_languages.emplace_back(e.display, e.code);
+
+    std::string stored = m_app.GetProfile().GetString(QStringLiteral("TarvoLanguage")).toStdString();
+    if (stored.size() <= 2)
+        stored.clear();
+    auto* group = new QActionGroup(this);
+    for (std::size_t i = 0; i < m_languages.size() && ID_LANGUAGE_FIRST + i <= ID_LANGUAGE_LAST; ++i) {
+        unsigned int const command = ID_LANGUAGE_FIRST + static_cast<unsigned int>(i);
+        auto* action = new QAction(QString::fromUtf8(m_languages[i].first.c_str()), group);
+        action->setCheckable(true);
+        action->setChecked(m_languages[i].second == stored);
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        m_actions[command] = action;
+        menu->addAction(action);
+    }
+}
+
+void CTarvoMainFrame::UpdateRecentMenu() {
+    if (!m_recentMenu)
+        return;
+    m_recentMenu->clear();
+    QStringList const& files = m_app.GetRecentFiles().Files();
+    if (files.isEmpty()) {
+        m_recentMenu->addAction(CTarvoResources::LoadString(IDS_FILE_RECENT_NONE))->setEnabled(false);
+        return;
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        unsigned int const command = ID_FILE_MRU_FILE1 + static_cast<unsigned int>(i);
+        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+}
+
+QAction* CTarvoMainFrame::GetCommandAction(unsigned int command) const {
+    auto it = m_actions.find(command);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+bool CTarvoMainFrame::OnCommand(unsigned int command) {
+    if (command >= ID_FILE_MRU_FILE1 && command <= ID_FILE_MRU_LAST) {
+        QStringList const files = m_app.GetRecentFiles().Files();
+        int const index = static_cast<int>(command - ID_FILE_MRU_FILE1);
+        if (index < files.size())
+            OpenFile(files[index]);
+        return true;
+    }
+    if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST) {
+        std::size_t const index = command - ID_LANGUAGE_FIRST;
+        if (index < m_languages.size())
+            SelectLanguage(m_languages[index].second);
+        return true;
+    }
+    switch (command) {
+    case ID_FILE_NEW:
+        if (SaveModified())
+            m_app.NewProject();
+        return true;
+    case ID_FILE_OPEN: {
+        if (TarvoIsHeadless())
+            return true;
+        QString const path = QFileDialog::getOpenFileName(this, CTarvoResources::LoadString(IDS_FILE_OPEN).remove('&'),
+                                                          QFileInfo(m_app.GetProjectPath()).path(),
+                                                          CTarvoResources::LoadString(IDS_FILTER_PROJECTS));
+        if (!path.isEmpty())
+            OpenFile(path);
+        return true;
+    }
+    case ID_FILE_SAVE:
+        DoSave(false);
+        return true;
+    case ID_FILE_SAVE_AS:
+        DoSave(true);
+        return true;
+    case ID_APP_EXIT:
+        close();
+        return true;
+    case ID_VIEW_ZOOM_IN:
+        m_view->ZoomIn();
+        return true;
+    case ID_VIEW_ZOOM_OUT:
+        m_view->ZoomOut();
+        return true;
+    case ID_VIEW_ZOOM_FIT:
+        m_view->ZoomToFit();
+        return true;
+    case ID_VIEW_ZOOM_ACTUAL:
+        m_view->ZoomActual();
+        return true;
+    case ID_VIEW_OVERLAY:
+        m_view->SetOverlayVisible(!m_view->IsOverlayVisible());
+        if (QAction* action = GetCommandAction(ID_VIEW_OVERLAY))
+            action->setChecked(m_view->IsOverlayVisible());
+        return true;
+    case ID_APP_ABOUT:
+        ShowAboutDialog();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CTarvoMainFrame::OpenFile(QString const& path) {
+    if (!SaveModified())
+        return;
+    std::string error;
+    if (!m_app.OpenProject(path, &error)) {
+        TarvoMessageBox(CTarvoResources::Format(IDS_OPEN_FAILED, QString::fromLocal8Bit(error.c_str())),
+                        TarvoButtons::Ok, TarvoIcon::Warning);
+        return;
+    }
+    UpdateRecentMenu();
+    if (KaPhoto const* first = m_app.GetKaProject()->FirstPhoto())
+        ShowPhoto(first->GetId(), &error);
+}
+
+void CTarvoMainFrame::SelectLanguage(std::string const& code) {
+    m_app.GetProfile().SetString(QStringLiteral("TarvoLanguage"), QString::fromStdString(code));
+    m_app.GetProfile().Sync();
+    for (std::size_t i = 0; i < m_languages.size(); ++i)
+        if (QAction* action = GetCommandAction(ID_LANGUAGE_FIRST + static_cast<unsigned int>(i)))
+            action->setChecked(m_languages[i].second == code);
+    TarvoMessageBox(CTarvoResources::LoadString(IDS_LANGUAGE_NEXT_START));
+}
+
+void CTarvoMainFrame::UpdateTitle() {
+    KaProject const* project = m_app.GetKaProject();
+    if (m_style & FrameAddToTitle)
+        setWindowTitle(DocumentName(m_app) + QStringLiteral("[*] - ") + m_title);
+    else
+        setWindowTitle(m_title);
+    setWindowModified(project && project->IsDirty());
+}
+
+void CTarvoMainFrame::OnProjectChanged() {
+    KaProject const* project = m_app.GetKaProject();
+    m_currentPhoto = 0;
+    m_image.reset();
+    m_imagePath.clear();
+    m_view->SetPhoto(nullptr, QSizeF());
+    m_view->SetOverlay({});
+    m_view->SetMessage(project && project->FirstPhoto() ? CTarvoResources::LoadString(IDS_VIEW_NO_PHOTO) : QString());
+    if (project) {
+        m_tree->SetTree(TarvoBuildProjectTree(*project));
+        m_errors->SetErrors(project->GetReadErrorList());
+        // The read errors when there are any, else the log.
+        QWidget* panel = project->GetReadErrorCount() > 0 ? static_cast<QWidget*>(m_errors) : m_log;
+        if (auto* dock = qobject_cast<QDockWidget*>(panel->parentWidget()))
+            dock->raise();
+    }
+    UpdateTitle();
+}
+
+bool CTarvoMainFrame::ShowPhoto(unsigned int photoId, std::string* error) {
+    KaProject const* project = m_app.GetKaProject();
+    KaPhoto const* photo = project ? project->FindPhoto(photoId) : nullptr;
+    std::string const projectName = m_app.GetProjectPath().toLocal8Bit().toStdString();
+    if (!photo) {
+        if (error)
+            *error = (projectName.empty() ? std::string() : projectName + ": ") + "no photo " +
+                     std::to_string(photoId) + " in the project";
+        return false;
+    }
+    m_currentPhoto = photoId;
+    m_tree->SelectPhoto(photoId);
+
+    TarvoPhotoImage loaded;
+    std::string const name = photo->GetName().chars();
+    if (m_image && !name.empty() && m_imagePath == name) {
+        loaded.image = m_image;
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        loaded = TarvoLoadPhotoImage(projectName, *photo);
+        QApplication::restoreOverrideCursor();
+        m_image = loaded.image;
+        m_imagePath = loaded.image ? name : std::string();
+    }
+    KaRegion const& region = photo->GetDigiRegion();
+    m_view->SetPhoto(loaded.image, QSizeF(std::abs(region.Width()), std::abs(region.Height())));
+    TarvoPhotoOverlay overlay = TarvoBuildPhotoOverlay(*photo, project->FindReseauFile(photo));
+    QStringList notes;
+    if (!loaded.image)
+        notes << CTarvoResources::Format(IDS_VIEW_NO_IMAGE, photoId) + QLatin1Char('\n') +
+                     QString::fromLocal8Bit(loaded.error.c_str());
+    if (!overlay.oriented)
+        notes << CTarvoResources::LoadString(IDS_VIEW_NO_ORIENTATION);
+    m_view->SetOverlay(std::move(overlay));
+    m_view->SetMessage(notes.join(QLatin1Char('\n')));
+    if (!loaded.image && error)
+        *error = loaded.error;
+    return loaded.image != nullptr;
+}
+
+bool CTarvoMainFrame::SaveModified() {
+    KaProject const* project = m_app.GetKaProject();
+    if (!project || !project->IsDirty())
+        return true;
+    switch (TarvoMessageBox(CTarvoResources::Format(IDS_ASK_SAVE_CHANGES, DocumentName(m_app)), TarvoButtons::YesNoCancel,
+                            TarvoIcon::Question, TarvoAnswer::Cancel)) {
+    case TarvoAnswer::Yes:
+        return DoSave(false);
+    case TarvoAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CTarvoMainFrame::DoSave(bool askForName) {
+    QString path = m_app.GetProjectPath();
+    if (askForName || path.isEmpty()) {
+        if (TarvoIsHeadless())
+            return false;
+        path = QFileDialog::getSaveFileName(this, CTarvoResources::LoadString(IDS_FILE_SAVE_AS).remove('&'),
+                                            path.isEmpty() ? QStringLiteral("Tarvis.pro") : path,
+                                            CTarvoResources::LoadString(IDS_FILTER_PROJECTS));
+        if (path.isEmpty())
+            return false;
+    }
+    if (!m_app.GetSaveProblem().empty() &&
+        TarvoMessageBox(CTarvoResources::Format(IDS_SAVE_LOSES_DATA, DocumentName(m_app)), TarvoButtons::YesNo,
+                        TarvoIcon::Warning, TarvoAnswer::No) != TarvoAnswer::Yes)
+        return false;
+    if (!m_app.SaveProject(path)) {
+        TarvoMessageBox(CTarvoResources::Format(IDS_SAVE_FAILED, path), TarvoButtons::Ok, TarvoIcon::Error);
+        return false;
+    }
+    UpdateRecentMenu();
+    return true;
+}
+
+void CTarvoMainFrame::ShowAboutDialog() {
+    TarvoMessageBox(CTarvoResources::Format(IDS_ABOUT_TEXT, QStringLiteral(TARVIS_VERSION)));
+}
+
+bool CTarvoMainFrame::RestorePlacement() {
+    TarvoWindowPlacement placement;
+    if (!m_app.GetProfile().GetPlacement(m_placementName, &placement)) {
+        resize(1200, 800);
+        return false;
+    }
+    std::vector<QRect> screens;
+    for (QScreen const* screen : QGuiApplication::screens())
+        screens.push_back(screen->availableGeometry());
+    setGeometry(PlaceOnScreens(placement.normal, screens));
+    if (!placement.state.isEmpty())
+        restoreState(placement.state);
+    if (placement.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    return true;
+}
+
+void CTarvoMainFrame::SavePlacement() {
+    TarvoWindowPlacement placement;
+    placement.maximized = isMaximized();
+    placement.normal = placement.maximized || isMinimized() ? normalGeometry() : geometry();
+    placement.state = saveState();
+    m_app.GetProfile().SetPlacement(m_placementName, placement);
+    m_app.GetProfile().Sync();
+}
+
+void CTarvoMainFrame::closeEvent(QCloseEvent* event) {
+    if (!SaveModified()) {
+        event->ignore();
+        return;
+    }
+    SavePlacement();
+    event->accept();
+}
+
+void CTarvoMainFrame::ShowProgress(QString const& text, int lower, int upper) {
+    statusBar()->showMessage(text);
+    m_progress->setRange(lower, upper);
+    m_progress->setValue(lower);
+    m_progress->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CTarvoMainFrame::SetProgress(int position) {
+    m_progress->setValue(position);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CTarvoMainFrame::HideProgress() {
+    m_progress->hide();
+    statusBar()->showMessage(CTarvoResources::LoadString(IDS_STATUS_READY));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// Message boxes of the program: a dialog when there is a display, a line on
+// standard error when the program runs without one (no application object, or
+// the offscreen or minimal platform), where the default answer is taken.
+
+#include <QString>
+
+#include <functional>
+
+enum class TarvoButtons { Ok, YesNo, YesNoCancel };
+enum class TarvoAnswer { Ok, Yes, No, Cancel };
+enum class TarvoIcon { Information, Question, Warning, Error };
+
+// True when no dialog can be shown.
+bool TarvoIsHeadless();
+
+// Shows text with the application's name as caption and returns the answer;
+// headless it prints "<caption>: <text>" on standard error and returns
+// headlessAnswer.
+TarvoAnswer TarvoMessageBox(QString const& text, TarvoButtons buttons = TarvoButtons::Ok,
+                            TarvoIcon icon = TarvoIcon::Information,
+                            TarvoAnswer headlessAnswer = TarvoAnswer::Ok);
+
+// The caption of the message boxes (the application name).
+void TarvoSetMessageCaption(QString const& caption);
+QString const& TarvoMessageCaption();
+
+// Replaces the message boxes, for tests; an empty function restores them.
+// Returns the one that was set before.
+using TarvoMessageHook = std::function<TarvoAnswer(QString const& caption, QString const& text, TarvoButtons)>;
+TarvoMessageHook TarvoSetMessageHook(TarvoMessageHook hook);
