@@ -166,25 +166,6 @@ Shape ShapeOf(std::vector<FitPair> const& pairs, bool source) {
     return small <= large / KaCalcTrafo2D::MaxConditionNumber ? Shape::Line : Shape::Plane;
 }
 
-// The sign of the determinant of the affine fit's linear part. Its least-squares
-// solution is A = Cts Css^-1 with the covariances of the centred points, and Css
-// is positive definite for points spread over the plane, so det A has the sign of
-// det Cts.
-int AffineDeterminantSign(std::vector<FitPair> const& pairs) {
-    double sX = 0.0, sY = 0.0, tx = 0.0, ty = 0.0;
-    for (FitPair const& q : pairs)
-        sX += q.X, sY += q.Y, tx += q.x, ty += q.y;
-    double const n = static_cast<double>(pairs.size());
-    sX /= n, sY /= n, tx /= n, ty /= n;
-    double xX = 0.0, xY = 0.0, yX = 0.0, yY = 0.0;
-    for (FitPair const& q : pairs) {
-        double const dX = q.X - sX, dY = q.Y - sY, dx = q.x - tx, dy = q.y - ty;
-        xX += dx * dX, xY += dx * dY, yX += dy * dX, yY += dy * dY;
-    }
-    double const det = xX * yY - xY * yX;
-    return det < 0.0 ? -1 : det > 0.0 ? 1 : 0;
-}
-
 // The Jacobian of the transformation at the centre of the points, by central differences.
 struct Jacobian {
     double xx = 0.0, xy = 0.0, yx = 0.0, yy = 0.0; // d(x', y') / d(X, Y)
@@ -393,7 +374,7 @@ void PrintText(std::ostream& out, FitOptions const& options, Result const& r, in
             out, "Mirrored: yes, the target is a mirror image of the source (negative affine determinant)\n");
 }
 
-void PrintJson(std::ostream& out, FitOptions const& options, Result const& r) {
+nlohmann::json JsonOf(FitOptions const& options, Result const& r) {
     nlohmann::json j;
     j["source"] = options.source;
     j["target"] = options.target;
@@ -472,7 +453,7 @@ void PrintJson(std::ostream& out, FitOptions const& options, Result const& r) {
     else
         j["pixelSize"] = nullptr;
     j["mirrored"] = r.mirrored ? nlohmann::json(*r.mirrored) : nlohmann::json();
-    out << j.dump(2) << '\n';
+    return j;
 }
 
 // Shows the removal on a terminal; the line is cleared at the end.
@@ -510,7 +491,59 @@ int CheckFitOptions(FitOptions const& options, std::ostream& err) {
     return ExitOk;
 }
 
+struct FitOutcome::Data {
+    FitOptions options;
+    int sourceCount = 0, targetCount = 0;
+    Result result;
+    std::vector<unsigned int> used, rejected;
+};
+
+FitOutcome::FitOutcome() = default;
+FitOutcome::FitOutcome(FitOutcome&&) noexcept = default;
+FitOutcome& FitOutcome::operator=(FitOutcome&&) noexcept = default;
+FitOutcome::~FitOutcome() = default;
+
+KaTrafo2d const& FitOutcome::Trafo() const {
+    return m_data->result.fit;
+}
+
+std::vector<unsigned int> const& FitOutcome::Used() const {
+    return m_data->used;
+}
+
+std::vector<unsigned int> const& FitOutcome::Rejected() const {
+    return m_data->rejected;
+}
+
+void FitOutcome::PrintText(std::ostream& out) const {
+    tarvis::PrintText(out, m_data->options, m_data->result, m_data->sourceCount, m_data->targetCount);
+}
+
+nlohmann::json FitOutcome::Json() const {
+    return JsonOf(m_data->options, m_data->result);
+}
+
 int FitPairedPoints(FitOptions const& options, FitInput const& input, std::ostream& out, std::ostream& err) {
+    FitOutcome outcome;
+    if (int const code = FitPoints(options, input, outcome, err); code != ExitOk)
+        return code;
+    if (options.json)
+        out << outcome.Json().dump(2) << '\n';
+    else
+        outcome.PrintText(out);
+
+    if (!options.write.empty()) {
+        std::ostringstream record;
+        record.imbue(std::locale::classic());
+        outcome.Trafo().Write(record);
+        record << '\n';
+        if (!WriteOutputFile(options.write, record.str(), err))
+            return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int FitPoints(FitOptions const& options, FitInput const& input, FitOutcome& outcome, std::ostream& err) {
     Settings settings;
     try {
         settings = ParseSettings(options);
@@ -542,7 +575,8 @@ int FitPairedPoints(FitOptions const& options, FitInput const& input, std::ostre
         return ExitFailed;
     }
 
-    Result r;
+    auto data = std::make_unique<FitOutcome::Data>();
+    Result& r = data->result;
     r.reject = settings.reject;
     r.sourceUnit = DefaultUnit(options.sourceUnits, options.source);
     r.targetUnit = DefaultUnit(options.targetUnits, options.target);
@@ -744,19 +778,14 @@ int FitPairedPoints(FitOptions const& options, FitInput const& input, std::ostre
         }
     }
 
-    if (options.json)
-        PrintJson(out, options, r);
-    else
-        PrintText(out, options, r, input.sources.Count(), input.targets.Count());
-
-    if (!options.write.empty()) {
-        std::ostringstream record;
-        record.imbue(std::locale::classic());
-        r.fit.Write(record);
-        record << '\n';
-        if (!WriteOutputFile(options.write, record.str(), err))
-            return ExitFailed;
-    }
+    data->options = options;
+    data->sourceCount = input.sources.Count();
+    data->targetCount = input.targets.Count();
+    for (KaPoint const* p = fitted.First(); p; p = p->Next())
+        data->used.push_back(p->GetId());
+    for (Removal const& m : r.removed)
+        data->rejected.push_back(m.number);
+    outcome.m_data = std::move(data);
     return ExitOk;
 }
 

@@ -354,4 +354,22 @@ std::vector<RemovedPoint> RejectByLimits(FitSystem& system, double limitX, doubl
     return removed;
 }
 
+// The least-squares solution of the affine fit's linear part is A = Cts Css^-1
+// with the covariances of the centred points, and Css is positive definite for
+// points spread over the plane, so det A has the sign of det Cts.
+int AffineDeterminantSign(std::vector<FitPair> const& pairs) {
+    double sX = 0.0, sY = 0.0, tx = 0.0, ty = 0.0;
+    for (FitPair const& q : pairs)
+        sX += q.X, sY += q.Y, tx += q.x, ty += q.y;
+    double const n = static_cast<double>(pairs.size());
+    sX /= n, sY /= n, tx /= n, ty /= n;
+    double xX = 0.0, xY = 0.0, yX = 0.0, yY = 0.0;
+    for (FitPair const& q : pairs) {
+        double const dX = q.X - sX, dY = q.Y - sY, dx = q.x - tx, dy = q.y - ty;
+        xX += dx * dX, xY += dx * dY, yX += dy * dX, yY += dy * dY;
+    }
+    double const det = xX * yY - xY * yX;
+    return det < 0.0 ? -1 : det > 0.0 ? 1 : 0;
+}
+
 } // namespace tarvis

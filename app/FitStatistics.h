@@ -82,6 +82,11 @@ private:
     std::vector<double> m_solution;              // u, of the last Solve
 };
 
+// The sign of the determinant of the affine fit's linear part from source to
+// target: -1 for a mirror image, 1 for none, 0 when the points cannot tell. For
+// points spread over the plane on both sides.
+int AffineDeterminantSign(std::vector<FitPair> const& pairs);
+
 // The critical value k of the standard normal distribution for which
 // P(|Z| > k) = alpha / tests: the two-sided test of each of `tests` observations
 // at the overall error rate alpha (Bonferroni).
