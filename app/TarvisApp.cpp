@@ -26,15 +26,15 @@ bool NamesPlatform(int argc, char** argv) {
     return false;
 }
 
-// Qt's own notes (a platform without some feature, a default folder taken) go
-// to the log panel; only its errors reach standard error.
+// Qt's own notes (a platform without some feature, a default folder taken) are
+// debug traces; only its errors reach standard error.
 void QtMessage(QtMsgType type, QMessageLogContext const&, QString const& message) {
     switch (type) {
     case QtDebugMsg:
     case QtInfoMsg:
         return;
     case QtWarningMsg:
-        KaApplicationLogger::Log(3, ("Qt: " + message.toStdString()).c_str());
+        KaApplicationLogger::Log(4, ("Qt: " + message.toStdString()).c_str());
         return;
     case QtCriticalMsg:
     case QtFatalMsg:

@@ -100,6 +100,11 @@ TEST(TarvisAppWindow, ShowsTheSampleProjectAndWritesAScreenshot) {
     EXPECT_EQ(view->Overlay().regions.size(), 1u);
     EXPECT_EQ(view->Overlay().points.size(), 13u);
     EXPECT_TRUE(view->Message().isEmpty());
+    // The log panel tells what was read.
+    QString const log = frame.LogPanel()->toPlainText();
+    EXPECT_TRUE(log.contains("facade.pro: 2 photo(s), 0 read error(s)")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Photo 1: " + QString::fromStdString(kExamples) + "/facade_left.jpg, 1600 x 1200 pixels"))
+        << log.toStdString();
 
     // A screenshot in the build folder, for a person to look at.
     fs::create_directories("screenshots");
@@ -166,7 +171,7 @@ TEST(TarvisAppWindow, PhotoWithoutImageShowsWhatIsMissing) {
     StartedApp started(kExamples + "/scan.pro");
     ASSERT_TRUE(started.started);
     ASSERT_EQ(started.app.StartupErrors().size(), 1u);
-    EXPECT_EQ(started.app.StartupErrors()[0], started.app.GetProjectPath().toStdString() + ": photo 1 names no image file");
+    EXPECT_EQ(started.app.StartupErrors()[0], kExamples + "/scan.pro: photo 1 names no image file");
     TarvoPhotoView* view = started.Frame().PhotoView();
     EXPECT_FALSE(view->Image());
     EXPECT_EQ(view->Extent(), QSizeF(11600, 11500)) << "the digitized region";

@@ -188,6 +188,7 @@ long CTarvoApp::OnProjectDirty(void*) {
 
 void CTarvoApp::NewProject() {
     m_projectPath.clear();
+    m_projectName.clear();
     m_saveProblem.clear();
     m_readReport.clear();
     m_readErrorCount = 0;
@@ -205,10 +206,15 @@ bool CTarvoApp::OpenProject(QString const& path, std::string* error) {
         return false;
     }
     m_projectPath = QFileInfo(path).absoluteFilePath();
+    m_projectName = path;
     m_saveProblem = tarvis::WhyNotSave(loaded);
     m_readReport = report.str();
     m_readErrorCount = loaded.errors;
     m_recent.Add(m_projectPath);
+    KaApplicationLogger::Log(3, ("Opened " + path.toStdString() + ": " +
+                                 std::to_string(loaded.project->GetPhotoList().Count()) + " photo(s), " +
+                                 std::to_string(loaded.errors) + " read error(s)")
+                                    .c_str());
     TakeKaProject(std::move(loaded.project));
     return true;
 }
@@ -217,8 +223,10 @@ bool CTarvoApp::SaveProject(QString const& path) {
     if (!m_project || !m_project->Write(path.toLocal8Bit().constData()))
         return false;
     m_projectPath = QFileInfo(path).absoluteFilePath();
+    m_projectName = path;
     m_saveProblem.clear();
     m_recent.Add(m_projectPath);
+    KaApplicationLogger::Log(3, ("Saved " + path.toStdString()).c_str());
     if (m_mainFrame)
         m_mainFrame->UpdateTitle();
     return true;

@@ -84,6 +84,8 @@ public:
 
     // The project's file as opened or saved; empty for a new project.
     QString const& GetProjectPath() const { return m_projectPath; }
+    // The project's file as the user named it, for messages.
+    QString const& GetProjectName() const { return m_projectName; }
     // Why saving over the project file would lose data (read errors or
     // unknown entries when it was read); empty when it would not.
     std::string const& GetSaveProblem() const { return m_saveProblem; }
@@ -133,6 +135,7 @@ private:
     std::unique_ptr<KaMeasure> m_measure;
     std::unique_ptr<CTarvoMainFrame> m_mainFrame;
     QString m_projectPath;
+    QString m_projectName;
     std::string m_saveProblem;
     std::string m_readReport;
     int m_readErrorCount = 0;

@@ -10,6 +10,7 @@
 #include "TarvoResources.h"
 
 #include "project/KaProject.h"
+#include "runtime/KaLogger.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -362,7 +363,7 @@ void CTarvoMainFrame::OnProjectChanged() {
 bool CTarvoMainFrame::ShowPhoto(unsigned int photoId, std::string* error) {
     KaProject const* project = m_app.GetKaProject();
     KaPhoto const* photo = project ? project->FindPhoto(photoId) : nullptr;
-    std::string const projectName = m_app.GetProjectPath().toLocal8Bit().toStdString();
+    std::string const projectName = m_app.GetProjectName().toLocal8Bit().toStdString();
     if (!photo) {
         if (error)
             *error = (projectName.empty() ? std::string() : projectName + ": ") + "no photo " +
@@ -394,9 +395,18 @@ bool CTarvoMainFrame::ShowPhoto(unsigned int photoId, std::string* error) {
         notes << CTarvoResources::LoadString(IDS_VIEW_NO_ORIENTATION);
     m_view->SetOverlay(std::move(overlay));
     m_view->SetMessage(notes.join(QLatin1Char('\n')));
-    if (!loaded.image && error)
-        *error = loaded.error;
-    return loaded.image != nullptr;
+    if (!loaded.image) {
+        KaApplicationLogger::Log(2, loaded.error.c_str());
+        if (error)
+            *error = loaded.error;
+        return false;
+    }
+    if (!loaded.path.empty())
+        KaApplicationLogger::Log(3, ("Photo " + std::to_string(photoId) + ": " + loaded.path + ", " +
+                                     std::to_string(loaded.image->BaseSize().width()) + " x " +
+                                     std::to_string(loaded.image->BaseSize().height()) + " pixels")
+                                        .c_str());
+    return true;
 }
 
 bool CTarvoMainFrame::SaveModified() {

@@ -192,7 +192,7 @@ TEST(TarvoProjectTree, GroupsAndPhotoDetails) {
     EXPECT_EQ(left.text, "Bild 1 facade_left.jpg – Facade from the left");
     EXPECT_TRUE(Find(left.children, "digital, aktiv"));
     EXPECT_TRUE(Find(left.children, "Kamera 11 „Facade 2MP 5.5 mm“, c = 5.5 mm"));
-    EXPECT_TRUE(Find(left.children, "Innere Orientierung: vorab -, Haupt Affin"));
+    EXPECT_TRUE(Find(left.children, "Innere Orientierung: Affin"));
     TarvoTreeNode const* rekt = Find(left.children, "Entzerrung 1 „Facade“, 13 Passpunkte");
     ASSERT_TRUE(rekt);
     EXPECT_TRUE(Find(rekt->children, "gültiger Bereich mit 16 Ecken"));

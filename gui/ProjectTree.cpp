@@ -54,6 +54,9 @@ TarvoTreeNode PhotoNode(KaProject const& project, KaPhoto const& photo) {
 
     if (photo.GetReseauMainTrafo().GetType() == KaTrafo2DNone)
         node.children.push_back(Detail(id, CTarvoResources::LoadString(IDS_TREE_NO_INTERIOR)));
+    else if (photo.GetReseauPreTrafo().GetType() == KaTrafo2DNone)
+        node.children.push_back(
+            Detail(id, CTarvoResources::Format(IDS_TREE_INTERIOR_MAIN, TrafoName(photo.GetReseauMainTrafo()))));
     else
         node.children.push_back(Detail(id, CTarvoResources::Format(IDS_TREE_INTERIOR, TrafoName(photo.GetReseauPreTrafo()),
                                                                    TrafoName(photo.GetReseauMainTrafo()))));

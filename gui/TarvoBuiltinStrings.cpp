@@ -53,6 +53,7 @@ constexpr TarvisLangString kStrings[] = {
     {IDS_TREE_RESEAU_MISSING, "Reseau „%1“: nicht gefunden"},
     {IDS_TREE_NO_RESEAU, "kein Reseau"},
     {IDS_TREE_INTERIOR, "Innere Orientierung: vorab %1, Haupt %2"},
+    {IDS_TREE_INTERIOR_MAIN, "Innere Orientierung: %1"},
     {IDS_TREE_NO_INTERIOR, "keine innere Orientierung"},
     {IDS_TREE_MEASUREMENTS, "Messungen: %1 Bildpunkte, %2 Messpunkte"},
     {IDS_TREE_REKT, "Entzerrung %1 „%2“, %3 Passpunkte"},

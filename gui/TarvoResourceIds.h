@@ -83,6 +83,7 @@ enum TarvoStringId : unsigned int {
     IDS_TREE_RESEAUFILE = 321,   // %1 name, %2 sub-id, %3 crosses, %4 comment
     IDS_TREE_ORTHOPHOTO = 322,   // %1 number, %2 file, %3 width, %4 height, %5 pixel size
     IDS_TREE_KIND = 323,         // %1 kind, %2 state
+    IDS_TREE_INTERIOR_MAIN = 324, // %1 main type (without a pre transformation)
 
     IDS_STATUS_READY = 400,
     IDS_STATUS_ZOOM = 401,       // %1 percent

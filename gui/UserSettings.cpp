@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kRecentGroup[] = "Recent File List";
+constexpr char kRecentGroup[] = "RecentFiles";
 
 QString ConfigHome() {
     char const* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -55,6 +55,7 @@ constexpr TarvisLangString kStrings[] = {
     {IDS_TREE_RESEAU_MISSING, "Reseau \"%1\": not found"},
     {IDS_TREE_NO_RESEAU, "no reseau"},
     {IDS_TREE_INTERIOR, "Interior orientation: pre %1, main %2"},
+    {IDS_TREE_INTERIOR_MAIN, "Interior orientation: %1"},
     {IDS_TREE_NO_INTERIOR, "no interior orientation"},
     {IDS_TREE_MEASUREMENTS, "Measurements: %1 image points, %2 measured points"},
     {IDS_TREE_REKT, "Rectification %1 \"%2\", %3 control points"},

@@ -55,6 +55,7 @@ constexpr TarvisLangString kStrings[] = {
     {IDS_TREE_RESEAU_MISSING, "Réseau « %1 » : introuvable"},
     {IDS_TREE_NO_RESEAU, "sans réseau"},
     {IDS_TREE_INTERIOR, "Orientation interne : préalable %1, principale %2"},
+    {IDS_TREE_INTERIOR_MAIN, "Orientation interne : %1"},
     {IDS_TREE_NO_INTERIOR, "sans orientation interne"},
     {IDS_TREE_MEASUREMENTS, "Mesures : %1 points image, %2 points mesurés"},
     {IDS_TREE_REKT, "Redressement %1 « %2 », %3 points d'appui"},
