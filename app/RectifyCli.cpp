@@ -20,6 +20,11 @@ void AddRasterOptions(CLI::App* command, RasterOptions& o) {
     size->excludes(scale);
     command->add_option("--resampling", o.resampling, "nearest, bilinear or cubic")->capture_default_str();
     command->add_flag("--antialias", o.antialias, "Average over the area of each output pixel when downsampling");
+    command->add_option("--clipping", o.clipping,
+                        "normal (the pixels inside each plane's border) or extent (each row from the border's "
+                        "leftmost to its rightmost crossing)")
+        ->capture_default_str();
+    command->add_option("--compression", o.compression, "Of a GeoTIFF: deflate, lzw or none")->capture_default_str();
     command->add_option("--threads", o.threads, "Workers (default: all cores)")->check(CLI::NonNegativeNumber);
     auto* crs = command->add_option("--crs", o.crs, "The coordinate system of the object coordinates, e.g. EPSG:25832");
     auto* crsWkt = command->add_option("--crs-wkt", o.crsWkt, "A file holding the coordinate system as WKT");

@@ -124,6 +124,16 @@ RectifySettings MakeSettings(RasterOptions const& o, std::ostream& err) {
         s.size = ParseSize(o.size);
     if (!ParseResampling(o.resampling, &s.resampling))
         throw Failure(fmt::format("--resampling: \"{}\" is not one of nearest, bilinear, cubic", o.resampling));
+    if (o.clipping != "normal" && o.clipping != "extent")
+        throw Failure(fmt::format("--clipping: \"{}\" is not one of normal, extent", o.clipping));
+    if (o.compression == "deflate")
+        s.compression = Compression::Deflate;
+    else if (o.compression == "lzw")
+        s.compression = Compression::Lzw;
+    else if (o.compression == "none")
+        s.compression = Compression::None;
+    else
+        throw Failure(fmt::format("--compression: \"{}\" is not one of deflate, lzw, none", o.compression));
     if (o.threads < 0)
         throw Failure("--threads: must be 0 (all cores) or more");
     if (o.maxPixels < 0)
@@ -402,9 +412,11 @@ int RunRaster(char const* command, RasterOptions const& options, Builder const& 
         if (SamePath(options.output, options.project))
             throw Failure(fmt::format("{}: the output is the project file", options.output));
         settings.projectFolder = ImageResolver::FolderOf(options.project);
+        settings.commitOutput = false;
 
         KaMeasure measure(project.get());
         ImagingRekt rekt(&measure, settings);
+        rekt.SetRektClippingModeNormal(options.clipping == "normal");
         RunReport report{command, &options, {}, {}, {}, {}, 100.0, false};
         SelectionState const selection(*project);
         bool done = false;
@@ -433,16 +445,22 @@ int RunRaster(char const* command, RasterOptions const& options, Builder const& 
         if (!report.result.ok)
             throw Failure(NameTheFile(report.result.error, options));
 
+        // The raster and world file wait under temporary names until the
+        // project is saved, so that a failure on either side changes nothing.
+        std::string why;
         if (!options.noSave && report.result.orthoPhoto) {
+            std::string const before = ReadText(options.project);
             report.result.orthoPhoto->SetName(ProjectRelative(report.result.outputPath, options.project).c_str());
-            if (!project->Write(options.project.c_str())) {
-                std::error_code ec;
-                fs::remove(report.result.outputPath, ec);
-                if (!report.result.worldFilePath.empty())
-                    fs::remove(report.result.worldFilePath, ec);
-                throw Failure(fmt::format("{}: cannot be written; the raster was removed again", options.project));
+            if (!project->Write(options.project.c_str()))
+                throw Failure(fmt::format("{}: cannot be written; nothing was saved", options.project));
+            if (!rekt.CommitOutput(&why)) {
+                std::ostringstream ignored;
+                WriteOutputFile(options.project, before, ignored);
+                throw Failure(why);
             }
             report.saved = true;
+        } else if (!rekt.CommitOutput(&why)) {
+            throw Failure(why);
         }
         for (std::string const& note : report.notes)
             fmt::print(err, "{}\n", note);

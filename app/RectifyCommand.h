@@ -27,6 +27,8 @@ struct RasterOptions {
     double scale = 0.0;     // percent of the native resolution
     std::string resampling = "bilinear";
     bool antialias = false;
+    std::string clipping = "normal";     // or "extent": each row filled between the border's outer crossings
+    std::string compression = "deflate"; // of a GeoTIFF: deflate, lzw or none
     int threads = 0; // 0: all cores
     std::string crs;     // "EPSG:N" or anything GDAL accepts
     std::string crsWkt;  // a file holding the coordinate system as WKT

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <sys/resource.h>
 
 namespace {
 
@@ -233,6 +237,7 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
         std::function<RectifyOptions(RectifyCommand&)> make;
         std::string file;
         char const* message;
+        bool oneLine = true; // the message alone, "FILE: message"
     };
     auto sample = [](RectifyCommand& t) {
         auto o = t.Raster<RectifyOptions>("out.tif");
@@ -248,6 +253,21 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
         {"missing image",
          [&](RectifyCommand& t) { return small(t, t.SmallProject("a.pro", "1 0 0 0 1 0 0 0 1", "", "gone.png")); },
          "gone.png", "photo 1 not found"},
+        {"unreadable image",
+         [&](RectifyCommand& t) {
+             std::ofstream(t.dir / "text.png") << "not an image\n";
+             return small(t, t.SmallProject("u.pro", "1 0 0 0 1 0 0 0 1", "", "text.png"));
+         },
+         "text.png", "cannot be read as an image"},
+        {"image smaller than the measured region",
+         [&](RectifyCommand& t) {
+             std::string const name = t.SmallProject("s.pro", "1 0 0 0 1 0 0 0 1");
+             std::string text = Slurp(t.dir / name);
+             text.replace(text.find("0 0 64 48"), 9, "0 0 128 96");
+             std::ofstream(t.dir / name) << text;
+             return small(t, name);
+         },
+         "small.png", "smaller than the measured region of photo 1"},
         {"singular transform",
          [&](RectifyCommand& t) { return small(t, t.SmallProject("b.pro", "1 2 0 2 4 0 0 0 1")); }, "b.pro",
          "singular"},
@@ -263,6 +283,13 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
              return o;
          },
          "out.tif", "1000"},
+        {"raster larger than the memory",
+         [&](RectifyCommand& t) {
+             auto o = sample(t);
+             o.size = "2000000000x1500000000";
+             return o;
+         },
+         "out.tif", "of memory available"},
         {"missing output folder",
          [&](RectifyCommand& t) {
              auto o = sample(t);
@@ -289,7 +316,7 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
              std::ofstream(t.dir / "broken.pro") << Slurp(t.dir / "facade.pro").substr(0, 900) << " } } 12 {";
              return small(t, "broken.pro");
          },
-         "broken.pro", "read errors"},
+         "broken.pro", "read errors", false},
         {"no such photo",
          [&](RectifyCommand& t) {
              auto o = sample(t);
@@ -321,6 +348,11 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
         std::string const lastLine = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
         EXPECT_NE(run.err.find(c.file), std::string::npos) << c.what << ": " << run.err;
         EXPECT_NE(lastLine.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        if (c.oneLine) {
+            EXPECT_NE(run.err.substr(0, run.err.find(": ")).find(c.file), std::string::npos)
+                << c.what << ": " << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+        }
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_FALSE(fs::exists(dir / "out.tif")) << c.what;
         EXPECT_FALSE(fs::exists(dir / "out.tfw")) << c.what;
@@ -331,6 +363,77 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
         EXPECT_TRUE(entry.path().extension() != ".tif" && entry.path().filename().string().find("tmp") ==
                                                                std::string::npos)
             << entry.path();
+}
+
+TEST_F(RectifyCommand, ClippingModeAndCompressionReachTheRaster) {
+    // A U-shaped valid region: the extent mode fills the notch row by row.
+    std::string const project =
+        SmallProject("u.pro", "1 0 0 0 1 0 0 0 1", "4 4  60 4  60 44  44 44  44 16  20 16  20 44  4 44");
+    auto painted = [&](std::string const& clipping, std::string const& compression, std::string const& output) {
+        auto o = Raster<RectifyOptions>(output, project);
+        o.photo = 1;
+        o.clipping = clipping;
+        o.compression = compression;
+        o.json = true;
+        o.noSave = true;
+        Outcome const run = Call(RunRectify, o);
+        EXPECT_EQ(run.code, ExitOk) << run.err;
+        return run.code == ExitOk ? nlohmann::json::parse(run.out)["pixels"].get<long long>() : -1;
+    };
+    long long const normal = painted("normal", "deflate", "normal.tif");
+    long long const extent = painted("extent", "lzw", "extent.tif");
+    EXPECT_GT(normal, 0);
+    // The notch is 24 of 56 columns wide over 28 of 40 rows.
+    EXPECT_NEAR(static_cast<double>(extent - normal) / static_cast<double>(extent), 24.0 * 28 / (56.0 * 40), 0.05);
+    GDALDatasetUniquePtr lzw(GDALDataset::Open(At("extent.tif").c_str(), GDAL_OF_RASTER));
+    ASSERT_TRUE(lzw);
+    EXPECT_STREQ(lzw->GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE"), "LZW");
+
+    for (auto [clipping, compression, message] :
+         {std::tuple{"inside", "none", "--clipping: \"inside\" is not one of normal, extent\n"},
+          std::tuple{"normal", "zip", "--compression: \"zip\" is not one of deflate, lzw, none\n"}}) {
+        auto o = Raster<RectifyOptions>("bad.tif", project);
+        o.photo = 1;
+        o.clipping = clipping;
+        o.compression = compression;
+        Outcome const run = Call(RunRectify, o);
+        EXPECT_EQ(run.code, ExitFailed);
+        EXPECT_EQ(run.err, message);
+        EXPECT_FALSE(fs::exists(dir / "bad.tif"));
+    }
+}
+
+TEST_F(RectifyCommand, AFullDiskChangesNothing) {
+    // An earlier orthophoto of the same name stays as it was, whether the raster
+    // or then the project cannot be written; a file size limit stands in for a
+    // full disk.
+    std::ofstream(dir / "out.tif") << "old raster";
+    std::ofstream(dir / "out.tfw") << "old world file";
+    std::string const project = Slurp(dir / "facade.pro");
+    auto options = Raster<RectifyOptions>("out.tif");
+    options.photo = 1;
+    options.size = "40x30";
+    auto runWithLimit = [&](rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit const limit{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Outcome const run = Call(RunRectify, options);
+        std::fputs(run.err.c_str(), stderr);
+        bool const unchanged = Slurp(dir / "out.tif") == "old raster" && Slurp(dir / "out.tfw") == "old world file" &&
+                               Slurp(dir / "facade.pro") == project;
+        auto const files = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+        bool const oneLine = std::count(run.err.begin(), run.err.end(), '\n') == 1;
+        std::exit(run.code != ExitFailed ? 3 : !oneLine ? 4 : !unchanged ? 5 : files != 6 ? 6 : 0);
+    };
+    EXPECT_EXIT(runWithLimit(1000), ::testing::ExitedWithCode(0), "out.tif: cannot be written");
+    EXPECT_EXIT(runWithLimit(8000), ::testing::ExitedWithCode(0), "facade.pro: cannot be written");
+    ASSERT_GT(project.size(), 8000u);
+
+    Outcome const run = Call(RunRectify, options);
+    ASSERT_EQ(run.code, ExitOk) << run.err;
+    EXPECT_LT(fs::file_size(dir / "out.tif"), 8000u);
+    EXPECT_NE(Slurp(dir / "out.tfw"), "old world file");
+    EXPECT_NE(Slurp(dir / "facade.pro"), project);
 }
 
 TEST_F(RectifyCommand, AerialPhotoGetsItsCoordinateSystem) {

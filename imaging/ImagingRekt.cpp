@@ -145,7 +145,17 @@ ImagingRekt::ImagingRekt(KaMeasure* measure, RectifySettings settings)
 ImagingRekt::ImagingRekt(KaDigitalRekt const& prepared, RectifySettings settings)
     : KaDigitalRekt(prepared), m_settings(std::move(settings)) {}
 
-ImagingRekt::~ImagingRekt() = default;
+ImagingRekt::~ImagingRekt() {
+    DiscardOutput();
+}
+
+bool ImagingRekt::CommitOutput(std::string* error) {
+    return CommitRasterFile(&m_pending, error);
+}
+
+void ImagingRekt::DiscardOutput() {
+    DiscardRasterFile(&m_pending);
+}
 
 void ImagingRekt::ReleaseImages() {
     m_images.clear();
@@ -316,6 +326,7 @@ bool ImagingRekt::CalcRektBitmap(IGear* image, bool first, bool last) {
 RectifyResult ImagingRekt::Rectify() {
     auto const t0 = Clock::now();
     m_last = RectifyResult{};
+    DiscardOutput();
     m_cancelled = false;
     m_output.reset();
     m_ownedOrtho.reset();
@@ -486,16 +497,16 @@ RectifyResult ImagingRekt::Rectify() {
         wo.geoTransform = geo;
         wo.crs = m_settings.crs;
         wo.compression = m_settings.compression;
+        wo.commit = m_settings.commitOutput;
         wo.progress = [this](double f, std::string const&) {
             UpdateStatusBar(static_cast<int>(StatusRange * (PaintEnd + (1.0 - PaintEnd) * f)));
             return !m_cancelled;
         };
-        WriteResult wr;
-        if (!WriteRasterFile(*output, m_settings.outputPath, wo, &error, &wr))
+        if (!WriteRasterFile(*output, m_settings.outputPath, wo, &error, &m_pending))
             return fail(m_cancelled ? m_settings.outputPath + ": writing cancelled" : error);
         res.secondsWrite = Since(tWrite);
-        res.outputPath = wr.path;
-        res.worldFilePath = wr.worldFile;
+        res.outputPath = m_pending.path;
+        res.worldFilePath = m_pending.worldFile;
     }
 
     double const total = Since(t0);
@@ -523,7 +534,9 @@ KaOrthoPhoto* ImagingRekt::CalcRektPhoto() {
 }
 
 RectifyResult RectifyMosaic(KaDigitalRekt const& prepared, RectifySettings const& settings) {
-    ImagingRekt rekt(prepared, settings);
+    RectifySettings committed = settings;
+    committed.commitOutput = true; // nobody is left to commit
+    ImagingRekt rekt(prepared, committed);
     RectifyResult r = rekt.Rectify();
     if (!r.orthoPhoto || !settings.addToProject)
         r.orthoPhoto = nullptr; // the record died with rekt

@@ -49,6 +49,10 @@ struct RectifySettings {
     // Add the orthophoto record to the project (in memory; saving is the
     // caller's). Only after the raster was written successfully.
     bool addToProject = true;
+    // False: the raster and world file stay under temporary names until
+    // ImagingRekt::CommitOutput (or are removed by DiscardOutput, or when the
+    // ImagingRekt goes), so that saving the project may fail first.
+    bool commitOutput = true;
     // Progress of the whole run; the status-bar hooks feed it.
     ProgressFn progress;
     // Also route the status bar through KaProgressBarRouter.
@@ -134,6 +138,11 @@ public:
     RectifyResult Rectify();
     RectifyResult const& LastResult() const { return m_last; }
 
+    // The files of the last run written with commitOutput false: renamed into
+    // place (false with "PATH: message" in error), or removed.
+    bool CommitOutput(std::string* error);
+    void DiscardOutput();
+
     // The raster of the last successful run (kept until the next run or
     // ReleaseImages).
     Raster const* Output() const { return m_output.get(); }
@@ -166,6 +175,7 @@ private:
     RectifyResult m_last;
     std::unique_ptr<Raster> m_output;
     std::unique_ptr<KaOrthoPhoto> m_ownedOrtho;
+    WriteResult m_pending; // files not yet committed
     std::map<unsigned int, std::unique_ptr<RasterGear>> m_images; // by photo number
     std::string m_imageError;
     int m_statusRange = 100;
@@ -175,8 +185,9 @@ private:
 };
 
 // Rectifies a prepared KaDigitalRekt (planes selected, size set) with the
-// settings: writes the file and returns what happened. The prepared object is
-// not changed; its project receives the orthophoto with addToProject.
+// settings: writes the file (committed whatever commitOutput says) and returns
+// what happened. The prepared object is not changed; its project receives the
+// orthophoto with addToProject.
 TARVISIMAGING_API RectifyResult RectifyMosaic(KaDigitalRekt const& prepared, RectifySettings const& settings);
 
 // The lower level: one image through one map into a raster with the given

@@ -343,25 +343,52 @@ bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions
         if (out.fail())
             return Fail(error, worldFile, "cannot be written");
     }
-    fs::rename(temp, path, ec);
-    if (ec)
-        return Fail(error, path, "cannot be renamed into place: " + ec.message());
-    if (!worldTemp.empty()) {
-        fs::rename(worldTemp, worldFile, ec);
+    temps.Release();
+    WriteResult local;
+    WriteResult& r = result ? *result : local;
+    r.path = path;
+    r.worldFile = worldFile;
+    r.pendingPath = temp;
+    r.pendingWorldFile = worldTemp;
+    if (options.commit && !CommitRasterFile(&r, error))
+        return false;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return true;
+}
+
+bool CommitRasterFile(WriteResult* result, std::string* error) {
+    if (!result || result->pendingPath.empty())
+        return true;
+    std::error_code ec;
+    fs::rename(result->pendingPath, result->path, ec);
+    if (ec) {
+        DiscardRasterFile(result);
+        return Fail(error, result->path, "cannot be renamed into place: " + ec.message());
+    }
+    result->pendingPath.clear();
+    if (!result->pendingWorldFile.empty()) {
+        fs::rename(result->pendingWorldFile, result->worldFile, ec);
         if (ec) {
             // A raster without its world file would be placed wrongly by a GIS.
             std::error_code ignore;
-            fs::remove(path, ignore);
-            return Fail(error, worldFile, "cannot be renamed into place: " + ec.message());
+            fs::remove(result->path, ignore);
+            DiscardRasterFile(result);
+            return Fail(error, result->worldFile, "cannot be renamed into place: " + ec.message());
         }
-    }
-    temps.Release();
-    if (result) {
-        result->path = path;
-        result->worldFile = worldFile;
-        result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        result->pendingWorldFile.clear();
     }
     return true;
+}
+
+void DiscardRasterFile(WriteResult* result) {
+    if (!result)
+        return;
+    std::error_code ec;
+    for (std::string* pending : {&result->pendingPath, &result->pendingWorldFile})
+        if (!pending->empty()) {
+            fs::remove(*pending, ec);
+            pending->clear();
+        }
 }
 
 } // namespace tarvis

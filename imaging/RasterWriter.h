@@ -36,12 +36,21 @@ struct WriteOptions {
     Compression compression = Compression::Deflate;
     int tileSize = 256;
     ProgressFn progress;
+    // False: the finished files keep their temporary names until
+    // CommitRasterFile renames them into place (or DiscardRasterFile removes
+    // them), so that a caller may first finish other work that can fail, such
+    // as saving a project, and change nothing when it does.
+    bool commit = true;
 };
 
 struct WriteResult {
     std::string path;
     std::string worldFile; // empty when none was written
     double seconds = 0.0;
+    // The files still under their temporary names (commit false); empty once
+    // committed or discarded.
+    std::string pendingPath;
+    std::string pendingWorldFile;
 };
 
 // The world file name beside a raster: ".tif"/".tiff" -> ".tfw", ".png" ->
@@ -69,5 +78,12 @@ TARVISIMAGING_API bool CrsToWkt(std::string const& crs, std::string* wkt, std::s
 // False with "PATH: message" in error.
 TARVISIMAGING_API bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions const& options,
                                        std::string* error, WriteResult* result = nullptr);
+
+// Renames the pending files of a write with commit false into place: the
+// raster, then its world file; when the world file cannot follow, the raster is
+// removed again. False with "PATH: message" in error. Nothing to do: true.
+TARVISIMAGING_API bool CommitRasterFile(WriteResult* result, std::string* error);
+// Removes the pending files of a write with commit false.
+TARVISIMAGING_API void DiscardRasterFile(WriteResult* result);
 
 } // namespace tarvis

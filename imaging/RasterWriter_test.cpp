@@ -102,6 +102,21 @@ TEST(RasterWriter, FailuresLeaveNothingAndKeepAnExistingFile) {
     std::string old;
     in >> old;
     EXPECT_EQ(old, "old");
+
+    // Without commit the old file stays until the new one is committed; a
+    // discarded write leaves nothing.
+    o.progress = {};
+    o.commit = false;
+    WriteResult pending;
+    ASSERT_TRUE(WriteRasterFile(img, dir.Path("keep.tif"), o, &error, &pending)) << error;
+    EXPECT_EQ(std::filesystem::file_size(dir.Path("keep.tif")), 3u);
+    EXPECT_EQ(dir.Files().size(), 3u); // keep.tif and the pending raster and world file
+    ASSERT_TRUE(CommitRasterFile(&pending, &error)) << error;
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"keep.tfw", "keep.tif"}));
+    EXPECT_GT(std::filesystem::file_size(dir.Path("keep.tif")), 3u);
+    ASSERT_TRUE(WriteRasterFile(img, dir.Path("other.tif"), o, &error, &pending)) << error;
+    DiscardRasterFile(&pending);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"keep.tfw", "keep.tif"}));
 }
 
 TEST(RasterWriter, AFullDiskIsAnErrorAndLeavesNoFile) {
