@@ -7,7 +7,7 @@
 #include "CTarvoMainFrame.h"
 #include "Panels.h"
 #include "PhotoView.h"
-#include "TarvisAppTestUtil.h"
+#include "GuiTestUtil.h"
 #include "TarvoResources.h"
 
 #include "project/KaProject.h"
@@ -113,7 +113,9 @@ TEST(TarvisAppWindow, ShowsTheSampleProjectAndWritesAScreenshot) {
     QImage const shot("screenshots/TarvisAppWindow.png");
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), frame.size());
-    EXPECT_NE(view->LastLevel(), -1) << "the image was drawn";
+    // Drawn from the overview that fits the zoom: the half-size one at about 37 %.
+    EXPECT_EQ(view->LastLevel(), view->Image()->LevelFor(view->Transform().Zoom()));
+    EXPECT_GT(view->LastLevel(), 0);
 
     // Choosing the other photo in the tree shows it.
     tree->setCurrentItem(tree->topLevelItem(0)->child(1)->child(0));

@@ -4,7 +4,7 @@
 #include "CTARVOSYSRektApp.h"
 #include "CTarvoMainFrame.h"
 #include "TarvisAppOptions.h"
-#include "TarvisAppTestUtil.h"
+#include "GuiTestUtil.h"
 #include "TarvoResources.h"
 #include "TarvoUiManager.h"
 

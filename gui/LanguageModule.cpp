@@ -52,17 +52,15 @@ bool HasTranslation(TarvisLangVersionInfo const* version) {
            version->translations != nullptr;
 }
 
-std::string Format(char const* format, std::string const& a, std::string const& b) {
-    int const n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
-    std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, a.c_str(), b.c_str());
-    return text;
-}
+char const* CStr(std::string const& s) { return s.c_str(); }
+char const* CStr(char const* s) { return s; }
 
-std::string Format(char const* format, std::string const& a, std::string const& b, std::string const& c) {
-    int const n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
+// printf into a string, the arguments all texts.
+template <class... Texts>
+std::string Format(char const* format, Texts const&... texts) {
+    int const n = std::snprintf(nullptr, 0, format, CStr(texts)...);
     std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, a.c_str(), b.c_str(), c.c_str());
+    std::snprintf(text.data(), text.size() + 1, format, CStr(texts)...);
     return text;
 }
 

@@ -1,3 +1,4 @@
+#include "GuiTestUtil.h"
 #include "LanguageModule.h"
 #include "TarvoResources.h"
 
@@ -7,6 +8,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+using namespace tarvis::test;
 using namespace tarvis::gui;
 
 namespace {
@@ -17,16 +19,6 @@ std::string const kTestModules = TARVIS_TEST_MODULE_DIR;
 std::string Message(std::string const& name, std::string const& middle) {
     return "Error Loading Language DLL " + name + " \n" + middle + "\n\n" + LanguageLoader::kNotSwitched;
 }
-
-// A folder of its own, removed at the end.
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string t = (fs::temp_directory_path() / "tarvis-lang-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-};
 
 struct ResourceModuleReset {
     ~ResourceModuleReset() { CTarvoResources::SetResourceModule(nullptr); }

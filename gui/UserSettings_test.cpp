@@ -1,3 +1,4 @@
+#include "GuiTestUtil.h"
 #include "UserSettings.h"
 
 #include <QDir>
@@ -12,38 +13,9 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+using namespace tarvis::test;
 
 namespace {
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string t = (fs::temp_directory_path() / "tarvis-settings-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    QString File(char const* name) const { return QString::fromStdString((path / name).string()); }
-};
-
-// Sets an environment variable for one scope.
-struct ScopedEnv {
-    std::string name;
-    std::optional<std::string> old;
-    ScopedEnv(char const* n, char const* value) : name(n) {
-        if (char const* o = std::getenv(n))
-            old = o;
-        if (value)
-            setenv(n, value, 1);
-        else
-            unsetenv(n);
-    }
-    ~ScopedEnv() {
-        if (old)
-            setenv(name.c_str(), old->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
 
 std::string ReadAll(QString const& path) {
     std::ifstream in(path.toStdString());
@@ -103,7 +75,7 @@ TEST(CTarvoUserSettings, ValuesRoundTripThroughAnIniFile) {
 TEST(CTarvoUserSettings, UnwritableFileIsReported) {
     TempFolder folder;
     std::ofstream(folder.path / "HESKORA") << "a file where the folder should be\n";
-    CTarvoUserSettings settings(folder.File("HESKORA/Tarvis.ini"));
+    CTarvoUserSettings settings(QString::fromStdString((folder.path / "HESKORA/Tarvis.ini").string()));
     settings.SetString("TarvoLanguage", "FRA");
     EXPECT_FALSE(settings.Sync());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the TarvisApp tests share: a temporary folder, environment variables for
-// one scope and the messages the program shows.
+// What the widget tests share: a temporary folder, environment variables for
+// one scope, the messages the program shows and fresh per-user settings.
 
 #include "MessageBox.h"
 
@@ -18,7 +18,7 @@ namespace tarvis::test {
 struct TempFolder {
     std::filesystem::path path;
     TempFolder() {
-        std::string t = (std::filesystem::temp_directory_path() / "tarvisapp-XXXXXX").string();
+        std::string t = (std::filesystem::temp_directory_path() / "tarvis-test-XXXXXX").string();
         path = mkdtemp(t.data());
     }
     ~TempFolder() {
@@ -32,10 +32,14 @@ struct TempFolder {
 struct ScopedEnv {
     std::string name;
     std::optional<std::string> old;
+    // A null value unsets the variable.
     ScopedEnv(char const* n, char const* value) : name(n) {
         if (char const* o = std::getenv(n))
             old = o;
-        setenv(n, value, 1);
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
     }
     ~ScopedEnv() {
         if (old)
