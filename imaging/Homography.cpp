@@ -43,13 +43,17 @@ double Homography::Determinant() const {
 }
 
 std::optional<Homography> Homography::Inverse() const {
-    // Relative to the size of the entries, so that a well-conditioned map in
-    // large units is not taken for singular.
-    double norm = 0.0;
-    for (double v : m)
-        norm = std::fmax(norm, std::fabs(v));
+    // Relative to the lengths of the rows and of the columns, which bound the
+    // determinant (Hadamard), so that neither large units nor a long shift make
+    // a well-conditioned map look singular.
+    double rows = 1.0, cols = 1.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        rows *= std::hypot(m[3 * i], m[3 * i + 1], m[3 * i + 2]);
+        cols *= std::hypot(m[i], m[i + 3], m[i + 6]);
+    }
+    double const bound = std::fmin(rows, cols);
     double const det = Determinant();
-    if (!(norm > 0.0) || !(std::fabs(det) > Tiny * norm * norm * norm) || !std::isfinite(det))
+    if (!(bound > 0.0) || !(std::fabs(det) > Tiny * bound) || !std::isfinite(det))
         return std::nullopt;
     Homography r;
     r.m[0] = (m[4] * m[8] - m[5] * m[7]) / det;
