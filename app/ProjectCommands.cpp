@@ -156,6 +156,44 @@ void AddProjectCommands(CLI::App& app, ProjectCommands& c) {
     c.convertCommand->add_option("--output,-o", v.output, "Write the points here (default: standard output)");
     c.convertCommand->add_flag("--force", v.force, "Convert although the project had read errors");
     c.convertCommand->add_flag("--json", v.json, "Write the points as JSON");
+
+    c.defineCommand = app.add_subcommand(
+        "define", "Define a rectification transform of a photo from measured image points and their control "
+                  "points, or from lines between measured points, and add it to the photo.");
+    DefineOptions& d = c.define;
+    CLI::App* def = c.defineCommand;
+    def->add_option("PROJECT", d.project, "The project file (.pro)")->required();
+    def->add_option("--photo", d.photo, "The photo number")->required();
+    def->add_option("--image-points", d.imagePoints,
+                    "The measured points: pixel positions (number X Y), or mm with --points-in image")
+        ->required();
+    def->add_option("--columns", d.columns, "Point columns of the image points (default number,X,Y)");
+    auto* control = def->add_option("--control", d.control,
+                                    "Object coordinates of the points (number X Y Z); heights that differ place "
+                                    "the plane through them");
+    auto* controlColumns = def->add_option(
+        "--control-columns", d.controlColumns, "Point columns of the control points (default: number,X,Y,Z for .coo)");
+    auto* lines = def->add_option("--lines", d.lines,
+                                  "A lines file: lines between measured points, parallel and perpendicular on the "
+                                  "object, a length or points with coordinates");
+    auto* type = def->add_option("--type", d.type, "projective, affine or helmert")->capture_default_str();
+    auto* reject = def->add_option("--reject", d.rejectRule,
+                                   "Remove blunders: data snooping (the default), rms or the limits DX,DY, as fit does")
+                       ->expected(0, 1);
+    lines->excludes(control)->excludes(controlColumns)->excludes(type)->excludes(reject);
+    auto* region = def->add_option("--region", d.region,
+                                   "L,B,R,T: the part of the photo the transform applies to, in the system of the "
+                                   "image points");
+    auto* regionFile = def->add_option("--region-file", d.regionFile,
+                                       "A point file of the corners of that part (number X Y), in the system of the "
+                                       "image points");
+    region->excludes(regionFile);
+    def->add_option("--points-in", d.pointsIn, "pixel (converted by the photo's interior orientation) or image (mm)")
+        ->capture_default_str();
+    def->add_option("--name", d.name, "The name of the transform");
+    def->add_flag("--dry-run", d.dryRun, "Compute and report, but leave the project as it is");
+    def->add_flag("--force", d.force, "Save over a project that had read errors");
+    def->add_flag("--json", d.json, "Print the report as JSON");
 }
 
 std::optional<int> RunProjectCommands(ProjectCommands& c, std::ostream& out, std::ostream& err) {
@@ -165,6 +203,10 @@ std::optional<int> RunProjectCommands(ProjectCommands& c, std::ostream& out, std
         return RunReseau(c.reseau, out, err);
     if (c.convertCommand && *c.convertCommand)
         return RunConvert(c.convert, out, err);
+    if (c.defineCommand && *c.defineCommand) {
+        c.define.reject = c.defineCommand->count("--reject") > 0;
+        return RunDefine(c.define, out, err);
+    }
     return std::nullopt;
 }
 

@@ -2,7 +2,8 @@
 
 // The project commands of the tarvis program: info (what a project holds),
 // reseau (the interior orientation of a scanned photo from its measured reseau
-// crosses) and convert (positions between the coordinate systems of a photo).
+// crosses), convert (positions between the coordinate systems of a photo) and
+// define (a rectification transform from control points or lines).
 // Each takes its options, writes its report to out and its messages to err, and
 // returns the exit code of Commands.h.
 
@@ -49,18 +50,41 @@ struct ConvertOptions {
     bool json = false;   // the points as JSON instead of their file layout
 };
 
+struct DefineOptions {
+    std::string project;
+    unsigned int photo = 0;
+    std::string imagePoints;     // the measured points: pixel positions, or mm with pointsIn "image"
+    std::string columns;         // of the image points; empty: number,X,Y
+    std::string control;         // their object coordinates (number,X,Y,Z)...
+    std::string controlColumns;  // empty: number,X,Y,Z for .coo, number,X,Y else
+    std::string lines;           // ...or a lines file
+    std::string type = "projective"; // projective, affine or helmert
+    bool reject = false;
+    std::string rejectRule;     // as fit --reject: empty or "snooping", "rms", "DX,DY"
+    std::string region;         // "L,B,R,T" in the system of the image points
+    std::string regionFile;     // a point file of the region's corners, in that system
+    std::string pointsIn = "pixel"; // pixel or image
+    std::string name;           // of the transform
+    bool dryRun = false;
+    bool force = false; // save over a project that had read errors
+    bool json = false;
+};
+
 int RunInfo(InfoOptions const& options, std::ostream& out, std::ostream& err);
 int RunReseau(ReseauOptions const& options, std::ostream& out, std::ostream& err);
 int RunConvert(ConvertOptions const& options, std::ostream& out, std::ostream& err);
+int RunDefine(DefineOptions const& options, std::ostream& out, std::ostream& err);
 
-// The three commands on the program's command line.
+// The four commands on the program's command line.
 struct ProjectCommands {
     InfoOptions info;
     ReseauOptions reseau;
     ConvertOptions convert;
+    DefineOptions define;
     CLI::App* infoCommand = nullptr;
     CLI::App* reseauCommand = nullptr;
     CLI::App* convertCommand = nullptr;
+    CLI::App* defineCommand = nullptr;
 };
 
 void AddProjectCommands(CLI::App& app, ProjectCommands& commands);
