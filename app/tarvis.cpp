@@ -2,6 +2,7 @@
 // applies them, corrects image points for radial distortion and rectifies photos.
 
 #include "Commands.h"
+#include "GeorefCommand.h"
 #include "ProjectCommands.h"
 #include "RectifyCommand.h"
 
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     AddRectifyCommands(app, rectify);
     ProjectCommands project;
     AddProjectCommands(app, project);
+    GeorefCommand georef;
+    AddGeorefCommand(app, georef);
 
     try {
         app.parse(argc, argv);
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
     }
 
     if (auto const code = RunProjectCommands(project, std::cout, std::cerr))
+        return *code;
+    if (auto const code = RunGeorefCommand(georef, std::cout, std::cerr))
         return *code;
     if (auto const code = RunRectifyCommands(rectify, ::isatty(2) != 0, std::cout, std::cerr))
         return *code;
