@@ -52,7 +52,9 @@ TARVIS = $(abspath $(BUILD))/app/tarvis
 # The main job on the bundled sample data: check the files, then fit the measured
 # crosses of a scanned photo (pixels) to its reseau (mm) and find the blunder;
 # orient that photo in its project from the crosses and convert points measured on it;
-# then rectify one facade photo, mosaic both and measure the targets in them.
+# the road from a scanned film to an orthophoto (reseau, define, rectify); then
+# rectify one facade photo, mosaic both and measure the targets in them; define the
+# facade by lines; georeference the aerial photo without a project.
 demo: build
 	cd examples && ../$(BUILD)/app/tarvis check Tarvis.cam reseau_5x5.res Tarvis.dres scan_crosses.imo
 	@echo
@@ -71,6 +73,20 @@ demo: build
 	@echo
 	cd $(DEMO) && $(TARVIS) convert scan.pro --photo 1 --from pixel --to corrected scan_points.imo
 	@echo
+	@# From a scan to an orthophoto: the scanned film's interior orientation from its crosses
+	@# (the bad one goes), a rectification from the ground targets measured on the scan, the
+	@# orthophoto of the picture area, and how far the targets lie from their coordinates in it.
+	cp examples/film.pro examples/film.jpg examples/film_crosses.imo examples/film_targets.imo \
+	  examples/aerial_targets.coo $(DEMO)/
+	cd $(DEMO) && $(TARVIS) reseau film.pro --photo 1 --crosses film_crosses.imo --type affine --limit 0
+	@echo
+	cd $(DEMO) && $(TARVIS) define film.pro --photo 1 --image-points film_targets.imo \
+	  --control aerial_targets.coo --region 265,367,1068,964 --name Ground
+	@echo
+	cd $(DEMO) && $(TARVIS) rectify film.pro --photo 1 --pixel-size 0.5 --crs EPSG:25832 -o film_ortho.tif
+	@echo
+	cd $(DEMO) && $(TARVIS) targets film_ortho.tif aerial_targets.coo --window 2 --limit 0.5
+	@echo
 	cp examples/facade.pro examples/facade_left.jpg examples/facade_right.jpg examples/facade_targets.coo $(DEMO)/
 	cd $(DEMO) && $(TARVIS) rectify facade.pro --photo 1 --pixel-size 0.02 -o facade_left.tif
 	@echo
@@ -83,6 +99,26 @@ demo: build
 	@echo
 	@echo "Orthophotos: $(DEMO)/facade_left.tif and $(DEMO)/facade_mosaic.tif (world files beside them),"
 	@echo "recorded in $(DEMO)/facade.pro"
+	@echo
+	@# The facade defined by lines instead (two pairs of parallel edges and one length), on a
+	@# copy of its project, rectified and checked against the targets.
+	cp examples/facade.pro $(DEMO)/facade_lines.pro
+	cp examples/facade_left_targets.imo examples/facade_left_lines.txt $(DEMO)/
+	cd $(DEMO) && $(TARVIS) define facade_lines.pro --photo 1 --image-points facade_left_targets.imo \
+	  --lines facade_left_lines.txt --name "Facade by lines"
+	@echo
+	cd $(DEMO) && $(TARVIS) rectify facade_lines.pro --photo 1 --trafo 2 --pixel-size 0.02 -o facade_lines.tif
+	@echo
+	cd $(DEMO) && $(TARVIS) targets facade_lines.tif facade_targets.coo --limit 0.06
+	@echo
+	@# The aerial photo georeferenced from a ground control point file, without a project.
+	cp examples/aerial.jpg examples/aerial.points $(DEMO)/
+	cd $(DEMO) && $(TARVIS) georef aerial.jpg --gcp aerial.points -o aerial_georef.tif
+	@echo
+	cd $(DEMO) && $(TARVIS) targets aerial_georef.tif aerial_targets.coo --window 2 --limit 0.5
+	@echo
+	@echo "From the scan: $(DEMO)/film_ortho.tif (recorded in $(DEMO)/film.pro); by lines:"
+	@echo "$(DEMO)/facade_lines.tif; georeferenced: $(DEMO)/aerial_georef.tif"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
