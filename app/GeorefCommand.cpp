@@ -86,8 +86,7 @@ void ReadPairs(GeorefOptions const& o, Points& p, std::ostream& err) {
         if (!ReadGcpFile(o.gcp, file, err))
             throw Failure(fmt::format("{}: has errors; nothing was written", o.gcp));
         p.crs = file.crs;
-        p.sourceName = o.gcp + " (pixels)";
-        p.targetName = o.gcp + " (map)";
+        p.sourceName = p.targetName = o.gcp;
         unsigned int number = 0;
         for (GroundControlPoint const& g : file.points) {
             ++number;
