@@ -25,6 +25,9 @@ void AddRasterOptions(CLI::App* command, RasterOptions& o) {
                         "leftmost to its rightmost crossing)")
         ->capture_default_str();
     command->add_option("--compression", o.compression, "Of a GeoTIFF: deflate, lzw or none")->capture_default_str();
+    command->add_option("--deflate-level", o.deflateLevel, "DEFLATE's effort: 1 (fastest) to 9 (smallest files)")
+        ->check(CLI::Range(1, 9))
+        ->capture_default_str();
     command->add_option("--threads", o.threads, "Workers (default: all cores)")->check(CLI::NonNegativeNumber);
     auto* crs = command->add_option("--crs", o.crs, "The coordinate system of the object coordinates, e.g. EPSG:25832");
     auto* crsWkt = command->add_option("--crs-wkt", o.crsWkt, "A file holding the coordinate system as WKT");

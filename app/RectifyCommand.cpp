@@ -134,6 +134,9 @@ RectifySettings MakeSettings(RasterOptions const& o, std::ostream& err) {
         s.compression = Compression::None;
     else
         throw Failure(fmt::format("--compression: \"{}\" is not one of deflate, lzw, none", o.compression));
+    if (o.deflateLevel < 1 || o.deflateLevel > 9)
+        throw Failure("--deflate-level: must be 1 to 9");
+    s.deflateLevel = o.deflateLevel;
     if (o.threads < 0)
         throw Failure("--threads: must be 0 (all cores) or more");
     if (o.maxPixels < 0)

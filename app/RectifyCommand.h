@@ -29,6 +29,7 @@ struct RasterOptions {
     bool antialias = false;
     std::string clipping = "normal";     // or "extent": each row filled between the border's outer crossings
     std::string compression = "deflate"; // of a GeoTIFF: deflate, lzw or none
+    int deflateLevel = 3;                // 1 (fastest) to 9 (smallest)
     int threads = 0; // 0: all cores
     std::string crs;     // "EPSG:N" or anything GDAL accepts
     std::string crsWkt;  // a file holding the coordinate system as WKT

@@ -407,6 +407,8 @@ TEST_F(RectifyCommand, AFullDiskChangesNothing) {
     // An earlier orthophoto of the same name stays as it was, whether the raster
     // or then the project cannot be written; a file size limit stands in for a
     // full disk.
+    // GDAL's compression workers do not survive a fork: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::ofstream(dir / "out.tif") << "old raster";
     std::ofstream(dir / "out.tfw") << "old world file";
     std::string const project = Slurp(dir / "facade.pro");
@@ -423,6 +425,7 @@ TEST_F(RectifyCommand, AFullDiskChangesNothing) {
                                Slurp(dir / "facade.pro") == project;
         auto const files = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
         bool const oneLine = std::count(run.err.begin(), run.err.end(), '\n') == 1;
+        fs::remove_all(dir); // the child's own folder; TearDown does not run in it
         std::exit(run.code != ExitFailed ? 3 : !oneLine ? 4 : !unchanged ? 5 : files != 6 ? 6 : 0);
     };
     EXPECT_EXIT(runWithLimit(1000), ::testing::ExitedWithCode(0), "out.tif: cannot be written");

@@ -497,6 +497,8 @@ RectifyResult ImagingRekt::Rectify() {
         wo.geoTransform = geo;
         wo.crs = m_settings.crs;
         wo.compression = m_settings.compression;
+        wo.deflateLevel = m_settings.deflateLevel;
+        wo.threads = m_settings.threads;
         wo.commit = m_settings.commitOutput;
         wo.progress = [this](double f, std::string const&) {
             UpdateStatusBar(static_cast<int>(StatusRange * (PaintEnd + (1.0 - PaintEnd) * f)));
@@ -604,6 +606,8 @@ RectifyResult RectifyImage(std::string const& imagePath, Homography const& outpu
         wo.geoTransform = georef;
         wo.crs = settings.crs;
         wo.compression = settings.compression;
+        wo.deflateLevel = settings.deflateLevel;
+        wo.threads = settings.threads;
         wo.progress = SubProgress(progress, PaintEnd, 1.0);
         WriteResult wr;
         if (!WriteRasterFile(output, settings.outputPath, wo, &error, &wr)) {

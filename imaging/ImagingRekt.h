@@ -38,6 +38,7 @@ struct RectifySettings {
     // raster in memory (ImagingRekt::Output) and the orthophoto record.
     std::string outputPath;
     Compression compression = Compression::Deflate;
+    int deflateLevel = 3; // 1 to 9
     // Where photo images are searched: the project's folder (empty: the folder
     // of the project's file name), then these folders.
     std::string projectFolder;
@@ -195,6 +196,7 @@ TARVISIMAGING_API RectifyResult RectifyMosaic(KaDigitalRekt const& prepared, Rec
 // (corner convention, rows top-down) to pixel coordinates of the image; clip,
 // when given, is the border in output raster pixels (as Coverage::FromBorder).
 // Uses resampling, antialias, threads, crs, maxPixels, outputPath, compression
+// (and deflateLevel)
 // and progress of the settings. georef empty: no geotransform, no world file.
 TARVISIMAGING_API RectifyResult RectifyImage(std::string const& imagePath, Homography const& outputToImage, int width,
                                              int height, std::optional<GeoTransform> const& georef,

@@ -1,11 +1,13 @@
 #include "RasterWriter.h"
 
 #include "GdalUtil.h"
+#include "Resampler.h"
 
 #include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -259,10 +261,13 @@ bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions
         if (options.compression == Compression::Deflate) {
             co.SetNameValue("COMPRESS", "DEFLATE");
             co.SetNameValue("PREDICTOR", "2");
+            co.SetNameValue("ZLEVEL", std::to_string(std::clamp(options.deflateLevel, 1, 9)).c_str());
         } else if (options.compression == Compression::Lzw) {
             co.SetNameValue("COMPRESS", "LZW");
             co.SetNameValue("PREDICTOR", "2");
         }
+        if (options.compression != Compression::None)
+            co.SetNameValue("NUM_THREADS", std::to_string(EffectiveThreads(options.threads)).c_str());
         co.SetNameValue("BIGTIFF", "IF_SAFER");
         int const colour = raster.AlphaBand() >= 0 ? raster.Bands() - 1 : raster.Bands();
         if (colour >= 3)

@@ -34,7 +34,13 @@ struct WriteOptions {
     // GeoTIFF only: tiled, with this compression (predictor 2 for DEFLATE and
     // LZW); BigTIFF when the file may exceed 4 GiB.
     Compression compression = Compression::Deflate;
+    // DEFLATE's effort, 1 to 9: 3 writes about twice as fast as the usual 6
+    // (five times on smooth images) for files some 10 % larger.
+    int deflateLevel = 3;
     int tileSize = 256;
+    // Workers compressing GeoTIFF tiles; 0 or less: all cores. The file is
+    // the same for every number.
+    int threads = 0;
     ProgressFn progress;
     // False: the finished files keep their temporary names until
     // CommitRasterFile renames them into place (or DiscardRasterFile removes

@@ -79,6 +79,29 @@ TEST(RasterWriter, GeoTiffAndWorldFilePlacePixelsAtTheirObjectCoordinates) {
     EXPECT_EQ(WorldFileName("a/b.JPG"), "a/b.jgw");
 }
 
+TEST(RasterWriter, TheFileIsTheSameForEveryNumberOfThreadsAndShrinksWithTheLevel) {
+    TempDir dir;
+    Raster const noise = MakeRaster(1100, 700, 3, SampleType::UInt8, [](int c, int r, int b) {
+        return static_cast<int>((c * 2654435761u + r * 40503u + b * 977u) >> 9 & 255) / 4 + c % 64;
+    });
+    auto bytes = [&](int threads, int level = 3) {
+        WriteOptions o;
+        o.threads = threads;
+        o.deflateLevel = level;
+        std::string error;
+        std::string const path = dir.Path("t" + std::to_string(threads) + "-" + std::to_string(level) + ".tif");
+        EXPECT_TRUE(WriteRasterFile(noise, path, o, &error)) << error;
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string const one = bytes(1);
+    EXPECT_GT(one.size(), 100000u);
+    EXPECT_EQ(bytes(2), one);
+    EXPECT_EQ(bytes(4), one);
+    // The level reaches the file.
+    EXPECT_LT(bytes(2, 9).size(), bytes(2, 1).size());
+}
+
 TEST(RasterWriter, FailuresLeaveNothingAndKeepAnExistingFile) {
     TempDir dir;
     Raster img = MakeRaster(64, 64, 3, SampleType::UInt8, [](int c, int r, int b) { return c ^ r ^ b; });
@@ -120,6 +143,8 @@ TEST(RasterWriter, FailuresLeaveNothingAndKeepAnExistingFile) {
 }
 
 TEST(RasterWriter, AFullDiskIsAnErrorAndLeavesNoFile) {
+    // GDAL's compression workers do not survive a fork: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
     Raster noise = MakeRaster(512, 512, 3, SampleType::UInt8, [](int c, int r, int b) { return (c * 2654435761u + r * 40503u + b * 977u) >> 7 & 255; });
     std::string const path = dir.Path("full.tif");
@@ -133,6 +158,7 @@ TEST(RasterWriter, AFullDiskIsAnErrorAndLeavesNoFile) {
         o.compression = Compression::None;
         bool const ok = WriteRasterFile(noise, path, o, &error);
         bool const left = !std::filesystem::is_empty(std::filesystem::path(path).parent_path());
+        std::filesystem::remove_all(dir.Dir()); // the child's own folder; its destructor does not run
         std::exit(ok ? 1 : left ? 2 : 0);
     };
     EXPECT_EXIT(writeWithLimit(), ::testing::ExitedWithCode(0), "");
