@@ -34,8 +34,8 @@ struct WriteOptions {
     // GeoTIFF only: tiled, with this compression (predictor 2 for DEFLATE and
     // LZW); BigTIFF when the file may exceed 4 GiB.
     Compression compression = Compression::Deflate;
-    // DEFLATE's effort, 1 to 9: 3 writes about twice as fast as the usual 6
-    // (five times on smooth images) for files some 10 % larger.
+    // DEFLATE's effort, 1 to 9: 3 wrote the images tried about five times as
+    // fast as the usual 6, for files 8 to 35 % larger.
     int deflateLevel = 3;
     int tileSize = 256;
     // Workers compressing GeoTIFF tiles; 0 or less: all cores. The file is

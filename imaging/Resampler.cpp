@@ -7,11 +7,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define TARVIS_IMAGING_SSE2 1
 #endif
 
@@ -71,6 +73,7 @@ struct Source {
     Homography h;
     Coverage const* coverage = nullptr;
     Layout layout;
+    bool avx2 = false; // the vector paths may use AVX2
 };
 
 // Per-worker buffers.
@@ -244,18 +247,22 @@ inline __m128 Load4(std::uint16_t const* p) {
     return _mm_cvtepi32_ps(x);
 }
 
+// The packed bytes of one pixel (as Store4 makes them) into the output.
+template <int FAST> inline void StorePacked(std::uint8_t* o, int packed) {
+    if constexpr (FAST == 1) {
+        std::memcpy(o, &packed, 3);
+    } else {
+        if constexpr (FAST == 2)
+            packed = static_cast<int>((static_cast<unsigned>(packed) & 0x00FFFFFFu) | 0xFF000000u);
+        std::memcpy(o, &packed, 4);
+    }
+}
+
 template <int FAST> inline void Store4(std::uint8_t* o, __m128 v) {
     __m128i i = _mm_cvtps_epi32(v); // nearest, saturated below
     i = _mm_packs_epi32(i, i);
     i = _mm_packus_epi16(i, i);
-    int out = _mm_cvtsi128_si32(i);
-    if constexpr (FAST == 1) {
-        std::memcpy(o, &out, 3);
-    } else {
-        if constexpr (FAST == 2)
-            out = static_cast<int>((static_cast<unsigned>(out) & 0x00FFFFFFu) | 0xFF000000u);
-        std::memcpy(o, &out, 4);
-    }
+    StorePacked<FAST>(o, _mm_cvtsi128_si32(i));
 }
 template <int FAST> inline void Store4(std::uint16_t* o, __m128 v) {
     v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
@@ -391,10 +398,49 @@ inline void BilinearCells(double const* xs, double const* ys, int n, int W, int 
     }
 }
 
+// Whether the four bilinear taps of cell (x0, y0) lie inside a W x H image.
+inline bool InteriorCell(int x0, int y0, int W, int H) {
+    return static_cast<unsigned>(x0) < static_cast<unsigned>(W - 1) &&
+           static_cast<unsigned>(y0) < static_cast<unsigned>(H - 1);
+}
+
+// One bilinear pixel of three colour bands (and alpha) of 8 bits: inside the
+// image one 8-byte load per row holds both pixels of the row (the slack covers
+// the bytes beyond the last pixel); at the edges the taps are clamped.
+template <int IN, int FAST>
+inline void BilinearPixel8(std::uint8_t const* data, std::size_t stride, int W, int H, int x0, int y0, float fxs,
+                           float fys, std::uint8_t* o) {
+    __m128i const z = _mm_setzero_si128();
+    __m128 const fx = _mm_set1_ps(fxs);
+    __m128 const fy = _mm_set1_ps(fys);
+    __m128 p00, p01, p10, p11;
+    if (InteriorCell(x0, y0, W, H)) {
+        std::uint8_t const* q = data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * IN;
+        __m128i const t16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q)), z);
+        __m128i const b16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q + stride)), z);
+        p00 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(t16, z));
+        p01 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(t16, 2 * IN), z));
+        p10 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b16, z));
+        p11 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(b16, 2 * IN), z));
+    } else {
+        int const xa = x0 < 0 ? 0 : x0;
+        int const xb = x0 + 1 >= W ? W - 1 : x0 + 1;
+        int const ya = y0 < 0 ? 0 : y0;
+        int const yb = y0 + 1 >= H ? H - 1 : y0 + 1;
+        std::uint8_t const* r0 = data + static_cast<std::size_t>(ya) * stride;
+        std::uint8_t const* r1 = data + static_cast<std::size_t>(yb) * stride;
+        p00 = Load4(r0 + static_cast<std::size_t>(xa) * IN);
+        p01 = Load4(r0 + static_cast<std::size_t>(xb) * IN);
+        p10 = Load4(r1 + static_cast<std::size_t>(xa) * IN);
+        p11 = Load4(r1 + static_cast<std::size_t>(xb) * IN);
+    }
+    __m128 const top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
+    __m128 const bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
+    Store4<FAST>(o, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy)));
+}
+
 // Bilinear sampling of three colour bands (and alpha) of 8 bits: the cells of
-// a run of positions are found together, and inside the image one 8-byte load
-// per row holds both pixels of the row (the slack covers the bytes beyond the
-// last pixel).
+// a run of positions are found together, then each pixel is sampled.
 template <int IN, int FAST>
 long long BilinearRunFast8(Source const& s, int b, int e, double const* xs, double const* ys, std::uint8_t* outRow,
                            std::uint8_t* painted) {
@@ -409,7 +455,6 @@ long long BilinearRunFast8(Source const& s, int b, int e, double const* xs, doub
     alignas(16) int yi[Chunk];
     alignas(16) float fxs[Chunk];
     alignas(16) float fys[Chunk];
-    __m128i const z = _mm_setzero_si128();
     long long count = 0;
     for (int c0 = b; c0 < e; c0 += Chunk) {
         int const n = std::min(Chunk, e - c0);
@@ -418,44 +463,128 @@ long long BilinearRunFast8(Source const& s, int b, int e, double const* xs, doub
         BilinearCells(cx, cy, n, W, H, xi, yi, fxs, fys);
         for (int i = 0; i < n; ++i) {
             int const c = c0 + i;
-            if (painted && painted[c])
+            if ((painted && painted[c]) || !Inside(cx[i], cy[i], W, H))
                 continue;
-            if (!Inside(cx[i], cy[i], W, H))
-                continue;
-            int const x0 = xi[i];
-            int const y0 = yi[i];
-            __m128 const fx = _mm_set1_ps(fxs[i]);
-            __m128 const fy = _mm_set1_ps(fys[i]);
-            __m128 p00, p01, p10, p11;
-            if (static_cast<unsigned>(x0) < static_cast<unsigned>(W - 1) &&
-                static_cast<unsigned>(y0) < static_cast<unsigned>(H - 1)) {
-                std::uint8_t const* q = data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * IN;
-                __m128i const t16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q)), z);
-                __m128i const b16 =
-                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q + stride)), z);
-                p00 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(t16, z));
-                p01 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(t16, 2 * IN), z));
-                p10 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b16, z));
-                p11 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(b16, 2 * IN), z));
-            } else {
-                int const xa = x0 < 0 ? 0 : x0;
-                int const xb = x0 + 1 >= W ? W - 1 : x0 + 1;
-                int const ya = y0 < 0 ? 0 : y0;
-                int const yb = y0 + 1 >= H ? H - 1 : y0 + 1;
-                std::uint8_t const* r0 = data + static_cast<std::size_t>(ya) * stride;
-                std::uint8_t const* r1 = data + static_cast<std::size_t>(yb) * stride;
-                p00 = Load4(r0 + static_cast<std::size_t>(xa) * IN);
-                p01 = Load4(r0 + static_cast<std::size_t>(xb) * IN);
-                p10 = Load4(r1 + static_cast<std::size_t>(xa) * IN);
-                p11 = Load4(r1 + static_cast<std::size_t>(xb) * IN);
-            }
-            __m128 const top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p01, p00), fx));
-            __m128 const bottom = _mm_add_ps(p10, _mm_mul_ps(_mm_sub_ps(p11, p10), fx));
-            Store4<FAST>(outRow + static_cast<std::size_t>(c) * OUT,
-                         _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy)));
+            BilinearPixel8<IN, FAST>(data, stride, W, H, xi[i], yi[i], fxs[i], fys[i],
+                                     outRow + static_cast<std::size_t>(c) * OUT);
             if (painted)
                 painted[c] = 1;
             ++count;
+        }
+    }
+    return count;
+}
+
+// BilinearCells with AVX2, four positions at a time, the same figures; also
+// whether each position lies inside the image (as Inside).
+__attribute__((target("avx2"))) inline void BilinearCellsAvx2(double const* xs, double const* ys, int n, int W, int H,
+                                                              int* xi, int* yi, float* fx, float* fy,
+                                                              std::uint8_t* inside) {
+    __m256d const half = _mm256_set1_pd(0.5);
+    __m256d const one = _mm256_set1_pd(1.0);
+    __m256d const zero = _mm256_setzero_pd();
+    __m256d const low = _mm256_set1_pd(-1.0);
+    __m256d const highX = _mm256_set1_pd(W);
+    __m256d const highY = _mm256_set1_pd(H);
+    __m128i const ones = _mm_set1_epi32(1);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256d const x = _mm256_loadu_pd(xs + i);
+        __m256d const y = _mm256_loadu_pd(ys + i);
+        __m256d const u = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(x, half), low), highX);
+        __m256d const w = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(y, half), low), highY);
+        __m128i const x0 = _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(u, one)), ones);
+        __m128i const y0 = _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(w, one)), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xi + i), x0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(yi + i), y0);
+        _mm_storeu_ps(fx + i, _mm256_cvtpd_ps(_mm256_sub_pd(u, _mm256_cvtepi32_pd(x0))));
+        _mm_storeu_ps(fy + i, _mm256_cvtpd_ps(_mm256_sub_pd(w, _mm256_cvtepi32_pd(y0))));
+        __m256d const in = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GE_OQ), _mm256_cmp_pd(x, highX, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, highY, _CMP_LT_OQ)));
+        int const m = _mm256_movemask_pd(in);
+        for (int k = 0; k < 4; ++k)
+            inside[i + k] = static_cast<std::uint8_t>(m >> k & 1);
+    }
+    if (i < n) {
+        BilinearCells(xs + i, ys + i, n - i, W, H, xi + i, yi + i, fx + i, fy + i);
+        for (; i < n; ++i)
+            inside[i] = Inside(xs[i], ys[i], W, H);
+    }
+}
+
+// The same with AVX2, two output pixels at a time where both lie inside the
+// image and need no clamping: eight float lanes hold the first pixel's four
+// samples, then the second's. The operations and their order are those of
+// BilinearPixel8 (no fused multiply-add), so the bytes are the same.
+template <int IN, int FAST>
+__attribute__((target("avx2"))) long long BilinearRunAvx2(Source const& s, int b, int e, double const* xs,
+                                                          double const* ys, std::uint8_t* outRow,
+                                                          std::uint8_t* painted) {
+    Raster const& img = *s.image;
+    std::uint8_t const* data = img.template Row<std::uint8_t>(0);
+    int const W = img.Width();
+    int const H = img.Height();
+    std::size_t const stride = img.RowSamples();
+    constexpr int OUT = FAST == 1 ? 3 : 4;
+    constexpr int Chunk = 128;
+    alignas(16) int xi[Chunk];
+    alignas(16) int yi[Chunk];
+    alignas(16) float fxs[Chunk];
+    alignas(16) float fys[Chunk];
+    std::uint8_t inside[Chunk];
+    long long count = 0;
+    for (int c0 = b; c0 < e; c0 += Chunk) {
+        int const n = std::min(Chunk, e - c0);
+        BilinearCellsAvx2(xs + (c0 - b), ys + (c0 - b), n, W, H, xi, yi, fxs, fys, inside);
+        auto usable = [&](int i) { return inside[i] && !(painted && painted[c0 + i]); };
+        int i = 0;
+        while (i < n) {
+            int const c = c0 + i;
+            if (!usable(i)) {
+                ++i;
+                continue;
+            }
+            if (i + 1 < n && usable(i + 1) && InteriorCell(xi[i], yi[i], W, H) &&
+                InteriorCell(xi[i + 1], yi[i + 1], W, H)) {
+                std::uint8_t const* qa =
+                    data + static_cast<std::size_t>(yi[i]) * stride + static_cast<std::size_t>(xi[i]) * IN;
+                std::uint8_t const* qb =
+                    data + static_cast<std::size_t>(yi[i + 1]) * stride + static_cast<std::size_t>(xi[i + 1]) * IN;
+                __m128i const ta = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qa));
+                __m128i const ba = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qa + stride));
+                __m128i const tb = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qb));
+                __m128i const bb = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qb + stride));
+                // The left pixels of both cells side by side, then the right ones.
+                __m256 const p00 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpacklo_epi32(ta, tb)));
+                __m256 const p01 = _mm256_cvtepi32_ps(
+                    _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_srli_si128(ta, IN), _mm_srli_si128(tb, IN))));
+                __m256 const p10 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpacklo_epi32(ba, bb)));
+                __m256 const p11 = _mm256_cvtepi32_ps(
+                    _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_srli_si128(ba, IN), _mm_srli_si128(bb, IN))));
+                __m256 const fx = _mm256_setr_m128(_mm_set1_ps(fxs[i]), _mm_set1_ps(fxs[i + 1]));
+                __m256 const fy = _mm256_setr_m128(_mm_set1_ps(fys[i]), _mm_set1_ps(fys[i + 1]));
+                __m256 const top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p01, p00), fx));
+                __m256 const bottom = _mm256_add_ps(p10, _mm256_mul_ps(_mm256_sub_ps(p11, p10), fx));
+                __m256 const v = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), fy));
+                __m256i const i32 = _mm256_cvtps_epi32(v);
+                __m256i const i16 = _mm256_packs_epi32(i32, i32);
+                __m256i const u8 = _mm256_packus_epi16(i16, i16);
+                std::uint8_t* o = outRow + static_cast<std::size_t>(c) * OUT;
+                StorePacked<FAST>(o, _mm_cvtsi128_si32(_mm256_castsi256_si128(u8)));
+                StorePacked<FAST>(o + OUT, _mm_cvtsi128_si32(_mm256_extracti128_si256(u8, 1)));
+                if (painted)
+                    painted[c] = painted[c + 1] = 1;
+                count += 2;
+                i += 2;
+                continue;
+            }
+            BilinearPixel8<IN, FAST>(data, stride, W, H, xi[i], yi[i], fxs[i], fys[i],
+                                     outRow + static_cast<std::size_t>(c) * OUT);
+            if (painted)
+                painted[c] = 1;
+            ++count;
+            ++i;
         }
     }
     return count;
@@ -542,6 +671,16 @@ template <class T, int IN, K KERNEL>
 long long RunFast(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs, double const* ys,
                   T* outRow, std::uint8_t* painted) {
     if constexpr (KERNEL == K::Bilinear && sizeof(T) == 1) {
+        if (s.avx2) {
+            switch (s.layout.fast) {
+            case 1:
+                return BilinearRunAvx2<IN, 1>(s, b, e, xs, ys, outRow, painted);
+            case 2:
+                return BilinearRunAvx2<IN, 2>(s, b, e, xs, ys, outRow, painted);
+            default:
+                return BilinearRunAvx2<IN, 3>(s, b, e, xs, ys, outRow, painted);
+            }
+        }
         switch (s.layout.fast) {
         case 1:
             return BilinearRunFast8<IN, 1>(s, b, e, xs, ys, outRow, painted);
@@ -737,6 +876,19 @@ bool Fail(std::string* error, std::string const& message) {
     return false;
 }
 
+// AVX2 where the processor has it, unless TARVIS_IMAGING_SIMD=sse2 asks for
+// the SSE2 paths alone (the output is the same either way).
+bool UseAvx2() {
+#if TARVIS_IMAGING_SSE2
+    char const* simd = std::getenv("TARVIS_IMAGING_SIMD");
+    if (simd && std::string_view(simd) == "sse2")
+        return false;
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 bool Paint(std::vector<PaintSource> const& sources, Raster* output, ResampleOptions const& options,
@@ -761,6 +913,7 @@ bool Paint(std::vector<PaintSource> const& sources, Raster* output, ResampleOpti
         job.fill = noData;
     }
     job.fullRow.push_back({0, out.Width()});
+    bool const avx2 = UseAvx2();
     for (PaintSource const& ps : sources) {
         if (!ps.image || ps.image->IsEmpty())
             return Fail(error, "a plane has no image");
@@ -770,6 +923,7 @@ bool Paint(std::vector<PaintSource> const& sources, Raster* output, ResampleOpti
         if (ps.coverage && (ps.coverage->Width() != out.Width() || ps.coverage->Height() != out.Height()))
             return Fail(error, "a plane's clipping does not match the raster size");
         Source s;
+        s.avx2 = avx2;
         s.image = ps.image;
         s.h = ps.outputToImage;
         s.coverage = ps.coverage;

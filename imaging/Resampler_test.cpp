@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace tarvis;
 using tarvis::test::DarkCentroid;
@@ -230,6 +231,12 @@ TEST(Resampler, VectorPathsAgreeWithTheBandByBandPath) {
                 img.SetAlphaBand(bands == 4 ? 3 : -1);
                 Raster all = Output(45, 36, 4, type, 3);
                 ASSERT_TRUE(Resample(img, h, &all, With(k), &error)) << error;
+                // The SSE2 paths alone give the same bytes as with AVX2.
+                Raster sse2 = Output(45, 36, 4, type, 3);
+                ::setenv("TARVIS_IMAGING_SIMD", "sse2", 1);
+                ASSERT_TRUE(Resample(img, h, &sse2, With(k), &error)) << error;
+                ::unsetenv("TARVIS_IMAGING_SIMD");
+                EXPECT_TRUE(sse2.SameSamples(all)) << ResamplingName(k) << ", " << bands << " bands";
                 for (int b = 0; b < bands; ++b) {
                     Raster const one = MakeRaster(41, 33, 1, type, [&](int c, int r, int) { return value(type)(c, r, b); });
                     Raster single = Output(45, 36, 1, type);
