@@ -47,37 +47,23 @@ bool SameFile(std::string const& a, std::string const& b) {
 // Checks shared by both entries before any pixel is computed, so that a
 // failure writes nothing.
 bool CheckOutput(RectifySettings const& s, std::vector<std::string> const& inputs, std::string* error) {
-    if (!s.outputPath.empty()) {
-        fs::path const target(s.outputPath);
-        fs::path const folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-        std::error_code ec;
-        if (!fs::is_directory(folder, ec)) {
-            *error = s.outputPath + ": the folder " + folder.string() + " does not exist";
-            return false;
-        }
-        for (auto const& in : inputs)
-            if (SameFile(in, s.outputPath)) {
-                *error = s.outputPath + ": the output would overwrite an input image";
-                return false;
-            }
-        std::string const ext = fs::path(s.outputPath).extension().string();
-        std::string low = ext;
-        for (char& c : low)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (low != ".tif" && low != ".tiff" && low != ".png" && low != ".jpg" && low != ".jpeg" && low != ".jp2") {
-            *error = s.outputPath + ": unknown raster format (use .tif, .png, .jpg or .jp2)";
-            return false;
-        }
-    }
-    if (!s.crs.empty()) {
+    WriteOptions target;
+    target.crs = s.crs;
+    if (s.outputPath.empty()) {
         std::string wkt;
         std::string why;
-        if (!CrsToWkt(s.crs, &wkt, &why)) {
+        if (!s.crs.empty() && !CrsToWkt(s.crs, &wkt, &why)) {
             *error = "rectify: " + why;
             return false;
         }
+        return true;
     }
-    return true;
+    for (auto const& in : inputs)
+        if (SameFile(in, s.outputPath)) {
+            *error = s.outputPath + ": the output would overwrite an input image";
+            return false;
+        }
+    return CheckRasterTarget(s.outputPath, target, error);
 }
 
 bool CheckSize(long long w, long long h, int bands, SampleType type, long long maxPixels, std::string* error) {
@@ -192,7 +178,7 @@ IGear* ImagingRekt::GetBitmap(KaRectPlane* plane) {
     auto raster = std::make_shared<Raster>();
     std::string error;
     if (!ReadRasterFile(*path, raster.get(), &error)) {
-        m_imageError = error + " (image of photo " + std::to_string(id) + ")";
+        m_imageError = error + "; it is the image of photo " + std::to_string(id);
         return nullptr;
     }
     // The measured region must lie on the image, or the pixel mapping would

@@ -42,13 +42,28 @@ Format FormatOf(std::string const& path) {
     return Format::Unknown;
 }
 
+char const* DriverName(Format format) {
+    switch (format) {
+    case Format::Png:
+        return "PNG";
+    case Format::Jpeg:
+        return "JPEG";
+    case Format::Jp2:
+        return "JP2OpenJPEG";
+    default:
+        return "GTiff";
+    }
+}
+
 // A temporary name beside target, unique within the process and machine.
+// It keeps the extension, by which some drivers choose what they write (JPEG
+// 2000 writes a bare codestream without georeferencing under another name).
 std::string TempName(std::string const& target) {
     static std::atomic<int> counter{0};
     fs::path const p(target);
     std::string name(1, '.');
-    name.append(p.filename().string()).append(".tmp").append(std::to_string(::getpid()));
-    name.append("-").append(std::to_string(counter++));
+    name.append(p.stem().string()).append(".tmp").append(std::to_string(::getpid()));
+    name.append("-").append(std::to_string(counter++)).append(p.extension().string());
     return (p.parent_path() / name).string();
 }
 
@@ -119,10 +134,11 @@ GDALDatasetUniquePtr WrapInMemory(Raster const& raster, int count) {
     int const bps = BytesPerSample(raster.Type());
     auto const* base = static_cast<unsigned char const*>(raster.RawData());
     for (int b = 0; b < count; ++b) {
-        char pointer[64];
-        CPLPrintPointer(pointer, const_cast<unsigned char*>(base + static_cast<std::size_t>(b) * bps),
-                        sizeof pointer);
-        pointer[std::min<std::size_t>(sizeof pointer - 1, 63)] = 0;
+        // CPLPrintPointer writes no terminating zero.
+        char pointer[64] = {};
+        int const length = CPLPrintPointer(
+            pointer, const_cast<unsigned char*>(base + static_cast<std::size_t>(b) * bps), sizeof pointer - 1);
+        pointer[std::clamp(length, 0, static_cast<int>(sizeof pointer) - 1)] = 0;
         CPLStringList opts;
         opts.SetNameValue("DATAPOINTER", pointer);
         opts.SetNameValue("PIXELOFFSET", std::to_string(bps * raster.Bands()).c_str());
@@ -204,12 +220,8 @@ bool CrsToWkt(std::string const& crs, std::string* wkt, std::string* error) {
     return true;
 }
 
-bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions const& options,
-                     std::string* error, WriteResult* result) {
-    auto const t0 = std::chrono::steady_clock::now();
+bool CheckRasterTarget(std::string const& path, WriteOptions const& options, std::string* error, std::string* wkt) {
     detail::EnsureGdal();
-    if (raster.IsEmpty())
-        return Fail(error, path, "nothing to write (empty raster)");
     Format const format = FormatOf(path);
     if (format == Format::Unknown)
         return Fail(error, path, "unknown raster format (use .tif, .png, .jpg or .jp2)");
@@ -220,27 +232,41 @@ bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions
         return Fail(error, path, "the folder " + folder.string() + " does not exist");
     if (fs::is_directory(target, ec))
         return Fail(error, path, "is a folder");
+    if (!GetGDALDriverManager()->GetDriverByName(DriverName(format)))
+        return Fail(error, path, std::string("GDAL has no ") + DriverName(format) + " driver");
+    if (!options.crs.empty()) {
+        if (format == Format::Png || format == Format::Jpeg)
+            return Fail(error, path,
+                        "a PNG or JPEG file holds no coordinate system; write a .tif (or .jp2) or leave it out");
+        std::string text;
+        std::string why;
+        if (!CrsToWkt(options.crs, &text, &why))
+            return Fail(error, path, why);
+        if (wkt)
+            *wkt = text;
+    }
+    return true;
+}
 
+bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions const& options,
+                     std::string* error, WriteResult* result) {
+    auto const t0 = std::chrono::steady_clock::now();
+    detail::EnsureGdal();
+    if (raster.IsEmpty())
+        return Fail(error, path, "nothing to write (empty raster)");
+    Format const format = FormatOf(path);
     std::string wkt;
-    if (!options.crs.empty() && !CrsToWkt(options.crs, &wkt, error))
-        return Fail(error, path, error ? *error : "unknown coordinate system");
+    if (!CheckRasterTarget(path, options, error, &wkt))
+        return false;
 
     int writeBands = raster.Bands();
-    char const* driverName = "GTiff";
-    if (format == Format::Png) {
-        driverName = "PNG";
-    } else if (format == Format::Jpeg) {
-        driverName = "JPEG";
+    if (format == Format::Jpeg) {
         if (raster.Type() != SampleType::UInt8)
             return Fail(error, path, "JPEG holds 8-bit samples only; write a .tif");
         if (raster.AlphaBand() == raster.Bands() - 1)
             writeBands = raster.Bands() - 1; // JPEG has no transparency
-    } else if (format == Format::Jp2) {
-        driverName = "JP2OpenJPEG";
     }
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
-    if (!driver)
-        return Fail(error, path, std::string("GDAL has no ") + driverName + " driver");
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(DriverName(format));
 
     detail::GdalErrorTrap trap;
     NoSideCars noSideCars;
@@ -317,10 +343,20 @@ bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions
             std::copy(options.geoTransform->g.begin(), options.geoTransform->g.end(), g);
             mem->SetGeoTransform(g);
         }
+        if (!wkt.empty()) {
+            OGRSpatialReference srs;
+            srs.importFromWkt(wkt.c_str());
+            mem->SetSpatialRef(&srs);
+        }
         SetBandMeaning(*mem, raster, writeBands);
         CPLStringList co;
-        if (format == Format::Jpeg)
+        if (format == Format::Jpeg) {
             co.SetNameValue("QUALITY", "95");
+        } else if (format == Format::Jp2) {
+            co.SetNameValue("CODEC", "JP2");
+            co.SetNameValue("REVERSIBLE", "YES"); // lossless
+            co.SetNameValue("QUALITY", "100");
+        }
         GDALDatasetUniquePtr ds(
             driver->CreateCopy(temp.c_str(), mem.get(), FALSE, co.List(), GdalProgress, &bridge));
         if (!ds || trap.HasError())
@@ -330,6 +366,7 @@ bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions
             return Fail(error, path, "cannot be written: " + trap.Message("write error"));
     }
     // The file must be whole: a full disk can show only in its size.
+    std::error_code ec;
     if (fs::file_size(temp, ec) == 0 || ec)
         return Fail(error, path, "cannot be written (empty file)");
 

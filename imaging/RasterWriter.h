@@ -72,11 +72,20 @@ TARVISIMAGING_API std::string WorldFileText(GeoTransform const& geo);
 // message in error when GDAL does not know it.
 TARVISIMAGING_API bool CrsToWkt(std::string const& crs, std::string* wkt, std::string* error);
 
+// Whether a raster can go to path with options, before anything is computed or
+// written: a known format whose GDAL driver is there, an existing folder, and a
+// coordinate system GDAL knows and the format holds (GeoTIFF and JPEG 2000;
+// PNG and JPEG are placed by their world file alone). False with
+// "PATH: message" in error; wkt (when given) receives the coordinate system.
+TARVISIMAGING_API bool CheckRasterTarget(std::string const& path, WriteOptions const& options, std::string* error,
+                                         std::string* wkt = nullptr);
+
 // Writes raster to path, by the extension: ".tif"/".tiff" GeoTIFF (tiled,
 // compressed, an alpha band marked as such, nodata for one band), ".png" PNG,
-// ".jpg"/".jpeg" JPEG (8 bits; an alpha band is left out), ".jp2" JPEG 2000
-// where GDAL has a driver. The georeferencing and coordinate system go into
-// the file where the format holds them, and into the world file.
+// ".jpg"/".jpeg" JPEG (8 bits, quality 95; an alpha band is left out), ".jp2"
+// JPEG 2000 (lossless) where GDAL has a driver. The georeferencing and
+// coordinate system go into the file where the format holds them, and into the
+// world file.
 //
 // Every file is written under a temporary name in the target folder and renamed
 // into place at the end; on any failure (folder missing, disk full, cancel,

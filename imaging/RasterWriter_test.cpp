@@ -66,7 +66,9 @@ TEST(RasterWriter, GeoTiffAndWorldFilePlacePixelsAtTheirObjectCoordinates) {
     // The world file (read by GDAL beside a PNG) gives the same mapping: the
     // centre of pixel (c, r) at g(c + 0.5, r + 0.5).
     Raster gray16 = MakeRaster(40, 30, 1, SampleType::UInt16, [](int c, int r, int) { return 1000 * c + r; });
-    ASSERT_TRUE(WriteRasterFile(gray16, dir.Path("small.png"), o, &error, &wr)) << error;
+    WriteOptions noCrs = o;
+    noCrs.crs.clear();
+    ASSERT_TRUE(WriteRasterFile(gray16, dir.Path("small.png"), noCrs, &error, &wr)) << error;
     EXPECT_EQ(wr.worldFile, dir.Path("small.pgw"));
     auto png = Open(dir.Path("small.png"));
     ASSERT_TRUE(png);
@@ -77,6 +79,17 @@ TEST(RasterWriter, GeoTiffAndWorldFilePlacePixelsAtTheirObjectCoordinates) {
     EXPECT_EQ(back.Type(), SampleType::UInt16);
     EXPECT_TRUE(back.SameSamples(gray16));
     EXPECT_EQ(WorldFileName("a/b.JPG"), "a/b.jgw");
+
+    // JPEG 2000 keeps the coordinate system as GeoTIFF does.
+    if (GetGDALDriverManager()->GetDriverByName("JP2OpenJPEG")) {
+        Raster rgb = MakeRaster(64, 48, 3, SampleType::UInt8, [](int c, int r, int b) { return c + r + b; });
+        ASSERT_TRUE(WriteRasterFile(rgb, dir.Path("ortho.jp2"), o, &error)) << error;
+        auto jp2 = Open(dir.Path("ortho.jp2"));
+        ASSERT_TRUE(jp2 && jp2->GetSpatialRef());
+        EXPECT_STREQ(jp2->GetSpatialRef()->GetAuthorityCode(nullptr), "25832");
+        ASSERT_EQ(jp2->GetGeoTransform(g), CE_None);
+        EXPECT_NEAR(g[0], Rotated().g[0], 1e-6);
+    }
 }
 
 TEST(RasterWriter, TheFileIsTheSameForEveryNumberOfThreadsAndShrinksWithTheLevel) {
@@ -114,6 +127,9 @@ TEST(RasterWriter, FailuresLeaveNothingAndKeepAnExistingFile) {
     o.crs = "EPSG:999999";
     EXPECT_FALSE(WriteRasterFile(img, dir.Path("out.tif"), o, &error));
     EXPECT_NE(error.find("coordinate system"), std::string::npos) << error;
+    o.crs = "EPSG:25832";
+    EXPECT_FALSE(WriteRasterFile(img, dir.Path("out.png"), o, &error));
+    EXPECT_NE(error.find("out.png: a PNG or JPEG file holds no coordinate system"), std::string::npos) << error;
     o.crs.clear();
     EXPECT_TRUE(dir.Files().empty());
 
