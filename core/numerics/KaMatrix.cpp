@@ -41,6 +41,11 @@ std::vector<double> ReadElements(KaStreamParser& in, size_t count) {
         KaParserToken const& token = in.GetParser().GetToken();
         if (token.GetType() == TokenEndBlock || token.GetType() == TokenEOF)
             break;
+        // A word gives 0.0, but a number with characters left over or beyond the
+        // range of doubles ("1e3080") is a read error, as everywhere else.
+        bool const number = token.GetType() == TokenInt || token.GetType() == TokenFloat;
+        if (number && !token.IsWholeNumber())
+            in.GetNumber(); // throws ParserErrorInvalidNumber
         v = token.GetNumber();
         in.Advance();
     }

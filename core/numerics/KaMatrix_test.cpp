@@ -441,6 +441,15 @@ TEST(KaMatrix, WritesAndReadsText) {
     // A size no file holds is an error of its record, which stays as it was.
     EXPECT_EQ(h.big.GetLines(), 1);
     EXPECT_EQ(reader.GetReadErrorCount(), 1);
+
+    // A number beyond the range of doubles is a read error, not an element.
+    std::istringstream huge("T { 2 2 1 1e3080 0 1 }\n");
+    KaReader hugeReader(huge, "huge");
+    KaReaderObject hugeObject("T", Link(&h, &Holder::ReadT));
+    hugeReader.RegisterObject(hugeObject);
+    hugeReader.DoProcess(false);
+    ASSERT_EQ(hugeReader.GetReadErrorCount(), 1);
+    EXPECT_EQ(hugeReader.GetReaderErrorList()->First()->GetStatus(), ParserErrorInvalidNumber);
 }
 
 TEST(KaMatrix, DebugPrinting) {

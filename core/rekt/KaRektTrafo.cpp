@@ -3,6 +3,7 @@
 #include "textio/KaReader.h"
 #include "textio/KaWriter.h"
 
+#include <cmath>
 #include <memory>
 #include <ostream>
 
@@ -232,6 +233,22 @@ int KaRektTrafo::ReadV50(KaReaderObject* object) {
     }
     measPoints.GetPointList().Renumber(1, nullptr, 1);
 
+    // The definition points are the measured ones mapped into object space. A
+    // matrix that maps them beyond the range of numbers makes a record that could
+    // not be written back: the record is damaged.
+    KaPointList defPoints(measPoints.GetPointList());
+    for (KaPoint* p = defPoints.First(); p; p = p->Next()) {
+        rektMat.PTrans2D(&p->x, &p->y);
+        transMat.PTrans3D(&p->x, &p->y, &p->z);
+        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) {
+            KaParserStatus status = object->GetParser().GetStatus();
+            status.SetStatus(ParserErrorNotSpecifiedToken);
+            status.SetDetail("", TokenOther, "matrices that map the definition points to finite coordinates");
+            throw status;
+        }
+    }
+    defPoints.Renumber(1, nullptr, 1);
+
     // Everything is read: only now does the transform change.
     SetId(id);
     SetName(name);
@@ -243,10 +260,6 @@ int KaRektTrafo::ReadV50(KaReaderObject* object) {
     SetActive(active != 0);
     SetRegionActive(true);
     SetDistortCameraFlag(false);
-
-    KaPointList defPoints(m_measPoints.GetPointList());
-    Transform(&defPoints);
-    defPoints.Renumber(1, nullptr, 1);
     m_defPoints = KaPolygon(&defPoints, KaPolygonNrXYZ);
     return 1;
 }

@@ -420,4 +420,11 @@ TEST(KaRektTrafo, ReadsTheVersion50Layout) {
     KaRektTrafoList broken;
     EXPECT_EQ(ReadList(broken, "REKTTRAFO { 1 \"short\" 1 1 2 3 }\n"), 1);
     EXPECT_TRUE(broken.IsEmpty());
+    // So does one whose matrices map the definition points beyond the range of
+    // numbers: it could not be written back.
+    EXPECT_EQ(ReadList(broken, "REKTTRAFO { 2 \"far\" 1  0 0 0 1 0 1 0 0\n"
+                               "  { 4 4  1 0 0 0  0 1 0 0  1e308 0 1 0  0 0 0 1 }\n"
+                               "  { 0 0  100 0  100 100  0 100 }  10 10  90 10  90 90  10 90 }\n"),
+              1);
+    EXPECT_TRUE(broken.IsEmpty());
 }
