@@ -456,21 +456,16 @@ RectifyResult ImagingRekt::Rectify() {
     res.geoTransform = geo;
     res.georefIsObject = affine;
 
-    // Object extent of the raster's corners.
+    // Object extent of the raster's corners, through the first plane as the
+    // georeferencing (the record's own Transform leaves a corner that no
+    // plane's range holds where it is).
     {
         double xs[4];
         double ys[4];
-        int const cs[4][2] = {{0, 0}, {static_cast<int>(W), 0}, {static_cast<int>(W), static_cast<int>(H)},
-                              {0, static_cast<int>(H)}};
-        for (int i = 0; i < 4; ++i) {
-            double ox = 0;
-            double oy = 0;
-            toOrtho.Apply(cs[i][0], cs[i][1], &ox, &oy);
-            KaPoint p(0, ox, oy, 0.0);
-            ortho->Transform(&p);
-            xs[i] = p.x;
-            ys[i] = p.y;
-        }
+        double const cs[4][2] = {{0, 0}, {static_cast<double>(W), 0}, {static_cast<double>(W), static_cast<double>(H)},
+                                 {0, static_cast<double>(H)}};
+        for (int i = 0; i < 4; ++i)
+            objectXY(cs[i][0], cs[i][1], &xs[i], &ys[i]);
         ortho->SetObjectRegion(KaRegion(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
                                         *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)));
     }

@@ -249,6 +249,13 @@ TEST_F(ImagingRektTest, FrontPlaneWinsTheOverlapAndUncoveredPixelsAreTransparent
         EXPECT_EQ(valueAt(r, out, objectOf(40, 240), 0), 0);
         EXPECT_EQ(r.planes[0].coveredPixels + r.planes[1].coveredPixels - r.pixels,
                   r.planes[1].coveredPixels - r.planes[1].paintedPixels);
+        // The record's object extent is the raster's, whichever plane is first.
+        KaRegion const& extent = r.orthoPhoto->GetObjectRegion();
+        auto const& g = r.geoTransform.g;
+        EXPECT_NEAR(extent.Left(), std::min(g[0], g[0] + r.width * g[1]), 1e-6);
+        EXPECT_NEAR(extent.Top(), std::max(g[3], g[3] + r.height * g[5]), 1e-6);
+        EXPECT_NEAR(extent.Width(), std::fabs(r.width * g[1]), 1e-6);
+        EXPECT_NEAR(extent.Height(), std::fabs(r.height * g[5]), 1e-6);
     }
 }
 
