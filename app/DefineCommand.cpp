@@ -54,9 +54,16 @@ std::vector<double> ParseRegion(std::string const& text) {
     return values;
 }
 
+FitOptions FitOptionsOf(DefineOptions const& o) {
+    try {
+        return MatrixFitOptions(o.type, o.reject, o.rejectRule);
+    } catch (std::invalid_argument const& e) {
+        throw Usage(e.what());
+    }
+}
+
 void CheckDefineOptions(DefineOptions const& o) {
-    if (o.type != "projective" && o.type != "affine" && o.type != "helmert")
-        throw Usage(fmt::format("--type: \"{}\" is not one of projective, affine, helmert", o.type));
+    FitOptionsOf(o);
     if (o.pointsIn != "pixel" && o.pointsIn != "image")
         throw Usage(fmt::format("--points-in: \"{}\" is not one of pixel, image", o.pointsIn));
     if (o.control.empty() == o.lines.empty())
@@ -67,17 +74,6 @@ void CheckDefineOptions(DefineOptions const& o) {
         throw Usage("--region and --region-file: give only one of them");
     if (!o.region.empty())
         ParseRegion(o.region);
-    FitOptions fit;
-    fit.type = o.type;
-    fit.reject = o.reject;
-    fit.rejectLimits = o.rejectRule;
-    std::ostringstream why;
-    if (CheckFitOptions(fit, why) != ExitOk) {
-        std::string text = why.str();
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        throw Usage(text);
-    }
 }
 
 // Measured positions in image coordinates [mm]: pixels go through the photo's
@@ -225,12 +221,9 @@ void DefineByPoints(DefineOptions const& o, PointFile& image, Defined& d, std::o
         }
     }
 
-    FitOptions fit;
+    FitOptions fit = FitOptionsOf(o);
     fit.source = o.imagePoints;
     fit.target = o.control;
-    fit.type = o.type;
-    fit.reject = o.reject;
-    fit.rejectLimits = o.rejectRule;
     fit.sourceUnits = "mm";
     fit.targetUnits = "object units";
     FitInput const input{pairs.sources, planar, pairs.used, [&pairs](KaPoint const& p) { return pairs.Label(p); }};

@@ -523,6 +523,17 @@ nlohmann::json FitOutcome::Json() const {
     return JsonOf(m_data->options, m_data->result);
 }
 
+FitOptions MatrixFitOptions(std::string const& type, bool reject, std::string const& rule) {
+    if (type != "projective" && type != "affine" && type != "helmert")
+        throw std::invalid_argument(fmt::format("--type: \"{}\" is not one of projective, affine, helmert", type));
+    FitOptions options;
+    options.type = type;
+    options.reject = reject;
+    options.rejectLimits = rule;
+    ParseSettings(options);
+    return options;
+}
+
 int FitPairedPoints(FitOptions const& options, FitInput const& input, std::ostream& out, std::ostream& err) {
     FitOutcome outcome;
     if (int const code = FitPoints(options, input, outcome, err); code != ExitOk)

@@ -21,6 +21,11 @@ namespace tarvis {
 // A usage error goes to err; returns ExitOk or ExitUsage.
 int CheckFitOptions(FitOptions const& options, std::ostream& err);
 
+// The options of a fit that ends in a 3 x 3 matrix (a rectification, a
+// georeferencing): the kind projective, affine or helmert, and blunder removal
+// as fit's --reject. Throws std::invalid_argument with the usage error.
+FitOptions MatrixFitOptions(std::string const& type, bool reject, std::string const& rule);
+
 // The paired points of a fit.
 struct FitInput {
     KaPointList const& sources;                       // every source point once, in file order

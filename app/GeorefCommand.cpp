@@ -45,13 +45,20 @@ struct Points {
     std::string crs; // of the .points file
 };
 
+FitOptions FitOptionsOf(GeorefOptions const& o) {
+    try {
+        return MatrixFitOptions(o.type, o.reject, o.rejectRule);
+    } catch (std::invalid_argument const& e) {
+        throw Usage(e.what());
+    }
+}
+
 void CheckGeorefOptions(GeorefOptions const& o) {
     if (o.gcp.empty() == (o.points.empty() && o.control.empty()))
         throw Usage("--gcp, or --points and --control: give one of them");
     if (o.gcp.empty() && (o.points.empty() || o.control.empty()))
         throw Usage("--points and --control: give both");
-    if (o.type != "projective" && o.type != "affine" && o.type != "helmert")
-        throw Usage(fmt::format("--type: \"{}\" is not one of projective, affine, helmert", o.type));
+    FitOptionsOf(o);
     Resampling kernel{};
     if (!ParseResampling(o.resampling, &kernel))
         throw Usage(fmt::format("--resampling: \"{}\" is not one of nearest, bilinear, cubic", o.resampling));
@@ -67,17 +74,6 @@ void CheckGeorefOptions(GeorefOptions const& o) {
         for (std::string const& written : {o.output, o.writeGcp})
             if (!in.empty() && !written.empty() && SameFile(in, written))
                 throw Usage(fmt::format("{}: will not overwrite an input file", written));
-    FitOptions fit;
-    fit.type = o.type;
-    fit.reject = o.reject;
-    fit.rejectLimits = o.rejectRule;
-    std::ostringstream why;
-    if (CheckFitOptions(fit, why) != ExitOk) {
-        std::string text = why.str();
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        throw Usage(text);
-    }
 }
 
 void ReadPairs(GeorefOptions const& o, Points& p, std::ostream& err) {
@@ -234,12 +230,9 @@ int RunGeoref(GeorefOptions const& o, std::ostream& out, std::ostream& err) {
         Points p;
         ReadPairs(o, p, err);
 
-        FitOptions fit;
+        FitOptions fit = FitOptionsOf(o);
         fit.source = p.sourceName;
         fit.target = p.targetName;
-        fit.type = o.type;
-        fit.reject = o.reject;
-        fit.rejectLimits = o.rejectRule;
         fit.sourceUnits = "px";
         fit.targetUnits = "map units";
         FitInput const input{p.sources, p.targets, p.used, [&p](KaPoint const& q) {
