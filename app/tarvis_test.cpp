@@ -231,3 +231,31 @@ TEST_F(TarvisCommand, HelpAndVersion) {
     EXPECT_EQ(Invoke("").code, 2);
     EXPECT_EQ(Invoke("measure").code, 2);
 }
+
+TEST_F(TarvisCommand, DefinesARectificationOnTheScannedFilmAndGeoreferencesTheAerialPhoto) {
+    for (char const* name : {"film.pro", "film.jpg", "film_crosses.imo", "film_targets.imo", "reseau_5x5.res",
+                             "aerial_targets.coo", "aerial.jpg", "aerial.points"})
+        fs::copy_file(fs::path(Examples) / name, dir / name);
+    Outcome run = Invoke("reseau film.pro --photo 1 --crosses film_crosses.imo --type affine --limit 0");
+    ASSERT_EQ(run.code, 0) << run.err;
+    run = Invoke("define film.pro --photo 1 --image-points film_targets.imo --control aerial_targets.coo --reject "
+                 "--region 265,367,1068,964 --name Ground --json");
+    ASSERT_EQ(run.code, 0) << run.err;
+    nlohmann::json const defined = nlohmann::json::parse(run.out);
+    EXPECT_EQ(defined["transform"], 1);
+    EXPECT_EQ(defined["fit"]["reject"], "snooping");
+    EXPECT_LT(defined["fit"]["rms"]["total"].get<double>(), 0.2);
+    EXPECT_EQ(defined["regionPoints"], 4);
+    EXPECT_NE(Slurp(dir / "film.pro").find("\"Ground\""), std::string::npos);
+
+    run = Invoke("georef aerial.jpg --gcp aerial.points -o georef.tif --write-gcp out.points --json");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(nlohmann::json::parse(run.out)["crs"].get<bool>());
+    EXPECT_TRUE(fs::exists(dir / "georef.tif"));
+    EXPECT_TRUE(fs::exists(dir / "georef.tfw"));
+    EXPECT_EQ(Slurp(dir / "out.points").rfind("#CRS: ", 0), 0u);
+
+    // Lines fix the transform by themselves; the options of a fit go with control points.
+    EXPECT_EQ(Invoke("define film.pro --photo 1 --image-points film_targets.imo --lines l.txt --type affine").code, 2);
+    EXPECT_EQ(Invoke("georef aerial.jpg --gcp aerial.points --points film_targets.imo -o x.tif").code, 2);
+}
