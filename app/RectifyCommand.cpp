@@ -37,7 +37,8 @@ struct Failure : std::runtime_error {
 };
 
 // "1,3,4" or "3:1,1:2" as (photo, transform) pairs; transform 0 for every one.
-std::vector<std::pair<unsigned int, unsigned int>> ParsePlaneList(std::string const& text, char const* option) {
+std::vector<std::pair<unsigned int, unsigned int>> ParsePlaneList(std::string const& text,
+                                                                  char const* option) {
     std::vector<std::pair<unsigned int, unsigned int>> items;
     std::istringstream in(text);
     std::string item;
@@ -123,7 +124,8 @@ RectifySettings MakeSettings(RasterOptions const& o, std::ostream& err) {
     if (!o.size.empty())
         s.size = ParseSize(o.size);
     if (!ParseResampling(o.resampling, &s.resampling))
-        throw Failure(fmt::format("--resampling: \"{}\" is not one of nearest, bilinear, cubic", o.resampling));
+        throw Failure(
+            fmt::format("--resampling: \"{}\" is not one of nearest, bilinear, cubic", o.resampling));
     if (o.clipping != "normal" && o.clipping != "extent")
         throw Failure(fmt::format("--clipping: \"{}\" is not one of normal, extent", o.clipping));
     if (o.compression == "deflate")
@@ -242,8 +244,8 @@ std::vector<PlaneName> CollectedPlanes(KaProject const& project) {
 std::vector<PlaneName> MosaicPlanes(KaDigitalRekt const& rekt) {
     std::vector<PlaneName> planes;
     for (KaRectPlane const* p = rekt.GetMosaik().First(); p; p = p->Next())
-        planes.push_back({p->GetPhotoId(), p->GetRektId(),
-                          p->GetRektTrafo() ? p->GetRektTrafo()->GetName().chars() : ""});
+        planes.push_back(
+            {p->GetPhotoId(), p->GetRektId(), p->GetRektTrafo() ? p->GetRektTrafo()->GetName().chars() : ""});
     return planes;
 }
 
@@ -282,12 +284,14 @@ void RequireRegular(std::string const& project, KaPhoto const& photo, KaRektTraf
 // does; the note tells when the legacy limits applied.
 std::string ApplyPixelSize(KaDigitalRekt& rekt, double pixelSize) {
     double const width = rekt.GetMosaik().Width();
-    double const defaultX = rekt.GetDefaultBitmapX() != 0 ? static_cast<double>(rekt.GetDefaultBitmapX()) : 1.0;
+    double const defaultX =
+        rekt.GetDefaultBitmapX() != 0 ? static_cast<double>(rekt.GetDefaultBitmapX()) : 1.0;
     double const wanted = width / pixelSize * 100.0 / defaultX;
     rekt.BitmapScale() = std::clamp(wanted, MinBitmapScale, MaxBitmapScale);
     if (wanted < MinBitmapScale || wanted > MaxBitmapScale)
-        return fmt::format("note: pixel size {:g} would be {:.4g} % of the native resolution; limited to {:g} %",
-                           pixelSize, wanted, rekt.BitmapScale());
+        return fmt::format(
+            "note: pixel size {:g} would be {:.4g} % of the native resolution; limited to {:g} %", pixelSize,
+            wanted, rekt.BitmapScale());
     return {};
 }
 
@@ -316,7 +320,6 @@ struct RunReport {
     bool saved = false;
 };
 
-
 void PrintText(std::ostream& out, RunReport const& r) {
     RectifyResult const& res = r.result;
     fmt::print(out, "Project:     {}\n", r.options->project);
@@ -330,14 +333,16 @@ void PrintText(std::ostream& out, RunReport const& r) {
     for (PlaneName const& p : r.dropped)
         fmt::print(out, "Dropped:     {} (not parallel to the planes kept)\n", PlaneText(p));
     int const alpha = res.bands == 2 || res.bands == 4;
-    fmt::print(out, "Raster:      {} x {} pixels, {} band{}{}, {}\n", res.width, res.height, res.bands - alpha,
-               res.bands - alpha == 1 ? "" : "s", alpha ? " + alpha" : "", SampleTypeName(res.type));
+    fmt::print(out, "Raster:      {} x {} pixels, {} band{}{}, {}\n", res.width, res.height,
+               res.bands - alpha, res.bands - alpha == 1 ? "" : "s", alpha ? " + alpha" : "",
+               SampleTypeName(res.type));
     fmt::print(out, "Pixel size:  {:.6g} object units\n", res.pixelSize);
-    fmt::print(out, "Scale:       {:.6g} pixels per object unit, {:.4g} % of the native resolution\n", res.scale,
-               r.bitmapScale);
+    fmt::print(out, "Scale:       {:.6g} pixels per object unit, {:.4g} % of the native resolution\n",
+               res.scale, r.bitmapScale);
     fmt::print(out, "Time:        read {:.2f} s, resampling {:.2f} s, write {:.2f} s\n", res.secondsRead,
                res.secondsResample, res.secondsWrite);
-    fmt::print(out, "Speed:       {:.3g} pixels per second ({} pixels painted)\n", res.pixelsPerSecond, res.pixels);
+    fmt::print(out, "Speed:       {:.3g} pixels per second ({} pixels painted)\n", res.pixelsPerSecond,
+               res.pixels);
     fmt::print(out, "Written:     {}{}\n", res.outputPath,
                res.worldFilePath.empty() ? "" : fmt::format(" and {}", res.worldFilePath));
     if (r.saved && res.orthoPhoto)
@@ -380,8 +385,10 @@ void PrintJson(std::ostream& out, RunReport const& r) {
         {"georeferenceIsObject", res.georefIsObject},
         {"pixels", res.pixels},
         {"pixelsPerSecond", res.pixelsPerSecond},
-        {"seconds", {{"read", res.secondsRead}, {"resample", res.secondsResample}, {"write", res.secondsWrite}}},
-        {"orthophoto", r.saved && res.orthoPhoto ? nlohmann::json(res.orthoPhoto->GetId()) : nlohmann::json()},
+        {"seconds",
+         {{"read", res.secondsRead}, {"resample", res.secondsResample}, {"write", res.secondsWrite}}},
+        {"orthophoto",
+         r.saved && res.orthoPhoto ? nlohmann::json(res.orthoPhoto->GetId()) : nlohmann::json()},
         {"saved", r.saved},
         {"notes", r.notes}};
     out << report.dump(2) << "\n";
@@ -453,7 +460,8 @@ int RunRaster(char const* command, RasterOptions const& options, Builder const& 
         std::string why;
         if (!options.noSave && report.result.orthoPhoto) {
             std::string const before = ReadText(options.project);
-            report.result.orthoPhoto->SetName(ProjectRelative(report.result.outputPath, options.project).c_str());
+            report.result.orthoPhoto->SetName(
+                ProjectRelative(report.result.outputPath, options.project).c_str());
             if (!project->Write(options.project.c_str()))
                 throw Failure(fmt::format("{}: cannot be written; nothing was saved", options.project));
             if (!rekt.CommitOutput(&why)) {
@@ -522,8 +530,8 @@ int RunRectify(RectifyOptions const& options, std::ostream& out, std::ostream& e
         if (options.trafo != 0) {
             KaRektTrafo const* trafo = photo->FindRektTrafo(options.trafo);
             if (!trafo)
-                throw Failure(
-                    fmt::format("{}: photo {} has no transform {}", options.project, options.photo, options.trafo));
+                throw Failure(fmt::format("{}: photo {} has no transform {}", options.project, options.photo,
+                                          options.trafo));
             RequireRegular(options.project, *photo, *trafo);
             if (options.scale == 0.0 && options.size.empty()) {
                 // The single-plane rectification at a pixel size (0: native), run at once.
@@ -549,7 +557,8 @@ int RunRectify(RectifyOptions const& options, std::ostream& out, std::ostream& e
             if (t->IsActive())
                 RequireRegular(options.project, *photo, *t);
         if (CollectedPlanes(project).empty())
-            throw Failure(fmt::format("{}: photo {} has no active transform", options.project, options.photo));
+            throw Failure(
+                fmt::format("{}: photo {} has no active transform", options.project, options.photo));
         std::vector<PlaneName> const collected = CollectedPlanes(project);
         rekt.BuildPlaneMosaik();
         report.dropped = Dropped(collected, MosaicPlanes(rekt));
@@ -572,7 +581,8 @@ int RunMosaic(MosaicOptions const& options, std::ostream& out, std::ostream& err
                 throw Failure(fmt::format("{}: no orthophoto {}", options.project, options.orthophoto));
             rekt.BuildPlaneMosaik(ortho);
             KaRegion const& pixels = ortho->GetDigiRegion();
-            long const w = std::lround(std::fabs(pixels.Width())), h = std::lround(std::fabs(pixels.Height()));
+            long const w = std::lround(std::fabs(pixels.Width())),
+                       h = std::lround(std::fabs(pixels.Height()));
             if (options.pixelSize == 0.0 && options.size.empty() && options.scale == 0.0 && w > 0 && h > 0) {
                 rekt.Settings().size = {w, h};
                 rekt.Settings().extend = true;

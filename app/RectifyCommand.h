@@ -30,11 +30,11 @@ struct RasterOptions {
     std::string clipping = "normal";     // or "extent": each row filled between the border's outer crossings
     std::string compression = "deflate"; // of a GeoTIFF: deflate, lzw or none
     int deflateLevel = 3;                // 1 (fastest) to 9 (smallest)
-    int threads = 0; // 0: all cores
-    std::string crs;     // "EPSG:N" or anything GDAL accepts
-    std::string crsWkt;  // a file holding the coordinate system as WKT
-    std::vector<std::string> images; // further folders searched for photo images
-    long long maxPixels = 0;         // 0: only the memory limits
+    int threads = 0;                     // 0: all cores
+    std::string crs;                     // "EPSG:N" or anything GDAL accepts
+    std::string crsWkt;                  // a file holding the coordinate system as WKT
+    std::vector<std::string> images;     // further folders searched for photo images
+    long long maxPixels = 0;             // 0: only the memory limits
     bool noSave = false;
     bool json = false;
     bool progress = false; // a progress bar on err (for a terminal)
@@ -46,10 +46,10 @@ struct RectifyOptions : RasterOptions {
 };
 
 struct MosaicOptions : RasterOptions {
-    std::string photos;      // "1,3,4"; empty: every photo of the project
+    std::string photos;          // "1,3,4"; empty: every photo of the project
     unsigned int orthophoto = 0; // remake the mosaic of this orthophoto
-    double maxAngle = -1.0;  // degrees; negative: the default (or the orthophoto's)
-    std::string order;       // "3,1,4" or "3:1,1:2": these planes first, in this order
+    double maxAngle = -1.0;      // degrees; negative: the default (or the orthophoto's)
+    std::string order;           // "3,1,4" or "3:1,1:2": these planes first, in this order
 };
 
 struct TargetsOptions {

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <sys/resource.h>
+#include <tuple>
 
 namespace {
 
@@ -36,7 +36,8 @@ struct Outcome {
     std::string err;
 };
 
-template <class Options, class Run> Outcome Call(Run run, Options const& options) {
+template <class Options, class Run>
+Outcome Call(Run run, Options const& options) {
     std::ostringstream out, err;
     Outcome o;
     o.code = run(options, out, err);
@@ -60,7 +61,8 @@ public:
 
     std::string At(std::string const& name) const { return (dir / name).string(); }
 
-    template <class Options> Options Raster(std::string const& output, std::string const& project = "facade.pro") {
+    template <class Options>
+    Options Raster(std::string const& output, std::string const& project = "facade.pro") {
         Options o;
         o.project = At(project);
         o.output = At(output);
@@ -80,11 +82,11 @@ public:
             std::vector<std::uint8_t> pixels(64 * 48);
             for (int i = 0; i < 64 * 48; ++i)
                 pixels[i] = static_cast<std::uint8_t>(i % 64 * 4);
-            EXPECT_EQ(ramp->RasterIO(GF_Write, 0, 0, 64, 48, pixels.data(), 64, 48, GDT_Byte, 1, nullptr, 0, 0, 0,
-                                     nullptr),
+            EXPECT_EQ(ramp->RasterIO(GF_Write, 0, 0, 64, 48, pixels.data(), 64, 48, GDT_Byte, 1, nullptr, 0,
+                                     0, 0, nullptr),
                       CE_None);
-            GDALDatasetUniquePtr(png->CreateCopy((dir / "small.png").c_str(), ramp.get(), FALSE, nullptr, nullptr,
-                                                 nullptr));
+            GDALDatasetUniquePtr(
+                png->CreateCopy((dir / "small.png").c_str(), ramp.get(), FALSE, nullptr, nullptr, nullptr));
         }
         std::ofstream(dir / name) << "VERSION 6.715\nPHOTO\n{\n    PHOTOID { 1 \"" << image
                                   << "\"}\n    DIGITAL 1\n    CHECKACTIVE 1\n    DIGIREGION { 0 0 64 48 }\n"
@@ -251,7 +253,9 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
     };
     std::vector<Case> const cases{
         {"missing image",
-         [&](RectifyCommand& t) { return small(t, t.SmallProject("a.pro", "1 0 0 0 1 0 0 0 1", "", "gone.png")); },
+         [&](RectifyCommand& t) {
+             return small(t, t.SmallProject("a.pro", "1 0 0 0 1 0 0 0 1", "", "gone.png"));
+         },
          "gone.png", "photo 1 not found"},
         {"unreadable image",
          [&](RectifyCommand& t) {
@@ -360,8 +364,8 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
     }
     // Nothing but the inputs is left in the folder: no temporary files either.
     for (auto const& entry : fs::directory_iterator(dir))
-        EXPECT_TRUE(entry.path().extension() != ".tif" && entry.path().filename().string().find("tmp") ==
-                                                               std::string::npos)
+        EXPECT_TRUE(entry.path().extension() != ".tif" &&
+                    entry.path().filename().string().find("tmp") == std::string::npos)
             << entry.path();
 }
 
@@ -369,7 +373,8 @@ TEST_F(RectifyCommand, ClippingModeAndCompressionReachTheRaster) {
     // A U-shaped valid region: the extent mode fills the notch row by row.
     std::string const project =
         SmallProject("u.pro", "1 0 0 0 1 0 0 0 1", "4 4  60 4  60 44  44 44  44 16  20 16  20 44  4 44");
-    auto painted = [&](std::string const& clipping, std::string const& compression, std::string const& output) {
+    auto painted = [&](std::string const& clipping, std::string const& compression,
+                       std::string const& output) {
         auto o = Raster<RectifyOptions>(output, project);
         o.photo = 1;
         o.clipping = clipping;
@@ -384,7 +389,8 @@ TEST_F(RectifyCommand, ClippingModeAndCompressionReachTheRaster) {
     long long const extent = painted("extent", "lzw", "extent.tif");
     EXPECT_GT(normal, 0);
     // The notch is 24 of 56 columns wide over 28 of 40 rows.
-    EXPECT_NEAR(static_cast<double>(extent - normal) / static_cast<double>(extent), 24.0 * 28 / (56.0 * 40), 0.05);
+    EXPECT_NEAR(static_cast<double>(extent - normal) / static_cast<double>(extent), 24.0 * 28 / (56.0 * 40),
+                0.05);
     GDALDatasetUniquePtr lzw(GDALDataset::Open(At("extent.tif").c_str(), GDAL_OF_RASTER));
     ASSERT_TRUE(lzw);
     EXPECT_STREQ(lzw->GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE"), "LZW");
@@ -421,7 +427,8 @@ TEST_F(RectifyCommand, AFullDiskChangesNothing) {
         setrlimit(RLIMIT_FSIZE, &limit);
         Outcome const run = Call(RunRectify, options);
         std::fputs(run.err.c_str(), stderr);
-        bool const unchanged = Slurp(dir / "out.tif") == "old raster" && Slurp(dir / "out.tfw") == "old world file" &&
+        bool const unchanged = Slurp(dir / "out.tif") == "old raster" &&
+                               Slurp(dir / "out.tfw") == "old world file" &&
                                Slurp(dir / "facade.pro") == project;
         auto const files = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
         bool const oneLine = std::count(run.err.begin(), run.err.end(), '\n') == 1;

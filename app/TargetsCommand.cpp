@@ -88,16 +88,16 @@ public:
         win.value.assign(n, 0.0f);
         std::vector<float> band(n);
         for (int b : m_colour) {
-            if (m_data->GetRasterBand(b)->RasterIO(GF_Read, win.x0, win.y0, win.w, win.h, band.data(), win.w, win.h,
-                                                   GDT_Float32, 0, 0) != CE_None)
+            if (m_data->GetRasterBand(b)->RasterIO(GF_Read, win.x0, win.y0, win.w, win.h, band.data(), win.w,
+                                                   win.h, GDT_Float32, 0, 0) != CE_None)
                 return std::nullopt;
             for (size_t i = 0; i < n; ++i)
                 win.value[i] += band[i] / static_cast<float>(m_colour.size());
         }
         win.valid.assign(n, 0);
         if (m_data->GetRasterBand(1)->GetMaskBand()->RasterIO(GF_Read, win.x0, win.y0, win.w, win.h,
-                                                               win.valid.data(), win.w, win.h, GDT_Byte, 0,
-                                                               0) != CE_None)
+                                                              win.valid.data(), win.w, win.h, GDT_Byte, 0,
+                                                              0) != CE_None)
             return std::nullopt;
         return win;
     }
@@ -172,7 +172,8 @@ int RunTargets(TargetsOptions const& options, std::ostream& out, std::ostream& e
     try {
         std::string columns = options.columns;
         if (columns.empty())
-            columns = std::filesystem::path(options.points).extension() == ".coo" ? "number,X,Y,Z" : "number,X,Y";
+            columns =
+                std::filesystem::path(options.points).extension() == ".coo" ? "number,X,Y,Z" : "number,X,Y";
         if (!ReadPointFile(options.points, MakeFormat(ParseColumns(columns)), points, err))
             return ExitFailed;
     } catch (std::invalid_argument const& e) {
@@ -216,7 +217,8 @@ int RunTargets(TargetsOptions const& options, std::ostream& out, std::ostream& e
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
         for (Row const& row : rows) {
-            nlohmann::json item{{"number", row.id}, {"X", row.X}, {"Y", row.Y}, {"status", FoundText(row.found)}};
+            nlohmann::json item{
+                {"number", row.id}, {"X", row.X}, {"Y", row.Y}, {"status", FoundText(row.found)}};
             if (row.found == Found::Yes) {
                 item["x"] = row.x;
                 item["y"] = row.y;
@@ -233,22 +235,24 @@ int RunTargets(TargetsOptions const& options, std::ostream& out, std::ostream& e
                                     {"largest", worst ? worst->distance : 0.0}};
         out << report.dump(2) << "\n";
     } else {
-        fmt::print(out, "Raster: {} ({} x {} pixels of {:.6g})\n", options.raster, raster.Width(), raster.Height(),
-                   raster.PixelSize());
+        fmt::print(out, "Raster: {} ({} x {} pixels of {:.6g})\n", options.raster, raster.Width(),
+                   raster.Height(), raster.PixelSize());
         fmt::print(out, "{:>8} {:>14} {:>14} {:>14} {:>14} {:>10}  {}\n", "#", "X", "Y", "found x", "found y",
                    "distance", "status");
         for (Row const& row : rows) {
             if (row.found == Found::Yes)
-                fmt::print(out, "{:>8} {:>14.4f} {:>14.4f} {:>14.4f} {:>14.4f} {:>10.4f}  {}\n", row.id, row.X,
-                           row.Y, row.x, row.y, row.distance, FoundText(row.found));
+                fmt::print(out, "{:>8} {:>14.4f} {:>14.4f} {:>14.4f} {:>14.4f} {:>10.4f}  {}\n", row.id,
+                           row.X, row.Y, row.x, row.y, row.distance, FoundText(row.found));
             else
-                fmt::print(out, "{:>8} {:>14.4f} {:>14.4f} {:>14} {:>14} {:>10}  {}\n", row.id, row.X, row.Y, "",
-                           "", "", FoundText(row.found));
+                fmt::print(out, "{:>8} {:>14.4f} {:>14.4f} {:>14} {:>14} {:>10}  {}\n", row.id, row.X, row.Y,
+                           "", "", "", FoundText(row.found));
         }
         if (worst)
-            fmt::print(out, "\n{} of {} targets found: RMS distance {:.4f}, largest {:.4f} (target {}), "
-                            "{:.2f} pixels\n",
-                       found, rows.size(), rms, worst->distance, worst->id, worst->distance / raster.PixelSize());
+            fmt::print(out,
+                       "\n{} of {} targets found: RMS distance {:.4f}, largest {:.4f} (target {}), "
+                       "{:.2f} pixels\n",
+                       found, rows.size(), rms, worst->distance, worst->id,
+                       worst->distance / raster.PixelSize());
     }
 
     if (found == 0) {
@@ -256,8 +260,8 @@ int RunTargets(TargetsOptions const& options, std::ostream& out, std::ostream& e
         return ExitFailed;
     }
     if (options.limit > 0.0 && worst->distance > options.limit) {
-        fmt::print(err, "{}: target {} lies {:.4f} from its position, more than {:g}\n", options.raster, worst->id,
-                   worst->distance, options.limit);
+        fmt::print(err, "{}: target {} lies {:.4f} from its position, more than {:g}\n", options.raster,
+                   worst->id, worst->distance, options.limit);
         return ExitFailed;
     }
     return ExitOk;

@@ -62,7 +62,8 @@ Raster const& Source() {
             std::uint8_t* row = r.Row<std::uint8_t>(y);
             for (int x = 0; x < W; ++x) {
                 row[3 * x + 0] = static_cast<std::uint8_t>((x / 7 + y / 5) * 3);
-                row[3 * x + 1] = static_cast<std::uint8_t>(128 + 100 * std::sin(x * 0.01) * std::cos(y * 0.013));
+                row[3 * x + 1] =
+                    static_cast<std::uint8_t>(128 + 100 * std::sin(x * 0.01) * std::cos(y * 0.013));
                 row[3 * x + 2] = static_cast<std::uint8_t>((x * y) >> 9);
             }
         }
@@ -210,7 +211,8 @@ void BM_WarpBesideOpenCV(benchmark::State& state) {
     state.counters["ratio_median"] = Median(ratios);
     state.counters["max_diff"] = d.largest;
     state.counters["mean_diff"] = d.mean;
-    state.SetLabel(std::string(ResamplingName(KernelOf(kernel))) + ", " + std::to_string(threads) + " thread(s)");
+    state.SetLabel(std::string(ResamplingName(KernelOf(kernel))) + ", " + std::to_string(threads) +
+                   " thread(s)");
 }
 BENCHMARK(BM_WarpBesideOpenCV)
     ->ArgsProduct({{0, 1, 2}, {1, 2}})
@@ -348,8 +350,8 @@ void BM_RectifyEndToEnd(benchmark::State& state) {
         return;
     double const mib = 1024.0 * 1024.0;
     double const input = static_cast<double>(Source().SizeBytes());
-    double const output =
-        report["width"].get<double>() * report["height"].get<double>() * report["bitsPerPixel"].get<double>() / 8.0;
+    double const output = report["width"].get<double>() * report["height"].get<double>() *
+                          report["bitsPerPixel"].get<double>() / 8.0;
     double const budget = input + output + 64.0 * mib;
     state.counters["read_s_best"] = Best(read);
     state.counters["read_s_median"] = Median(read);
@@ -362,8 +364,9 @@ void BM_RectifyEndToEnd(benchmark::State& state) {
     state.counters["peak_MiB_median"] = Median(peak) / mib;
     state.counters["budget_MiB"] = budget / mib;
     state.counters["in_budget"] = Median(peak) <= budget ? 1 : 0;
-    state.SetLabel(std::to_string(report["width"].get<int>()) + " x " + std::to_string(report["height"].get<int>()) +
-                   " x " + std::to_string(report["bands"].get<int>()) + " bands, input " +
+    state.SetLabel(std::to_string(report["width"].get<int>()) + " x " +
+                   std::to_string(report["height"].get<int>()) + " x " +
+                   std::to_string(report["bands"].get<int>()) + " bands, input " +
                    std::to_string(static_cast<int>(input / mib)) + " MiB, output " +
                    std::to_string(static_cast<int>(output / mib)) + " MiB");
 }

@@ -22,7 +22,9 @@ public:
 
     bool HasError() const { return !m_message.empty(); }
     // The last error's text, or fallback when there was none.
-    std::string Message(std::string const& fallback) const { return m_message.empty() ? fallback : m_message; }
+    std::string Message(std::string const& fallback) const {
+        return m_message.empty() ? fallback : m_message;
+    }
     void Clear() { m_message.clear(); }
 
     // For the handler.

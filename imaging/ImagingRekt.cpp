@@ -34,7 +34,8 @@ Homography RasterToOrtho(int height) {
 }
 
 std::string PlaneName(KaRectPlane const* plane) {
-    return "photo " + std::to_string(plane->GetPhotoId()) + " transform " + std::to_string(plane->GetRektId());
+    return "photo " + std::to_string(plane->GetPhotoId()) + " transform " +
+           std::to_string(plane->GetRektId());
 }
 
 bool SameFile(std::string const& a, std::string const& b) {
@@ -66,7 +67,8 @@ bool CheckOutput(RectifySettings const& s, std::vector<std::string> const& input
     return CheckRasterTarget(s.outputPath, target, error);
 }
 
-bool CheckSize(long long w, long long h, int bands, SampleType type, long long maxPixels, std::string* error) {
+bool CheckSize(long long w, long long h, int bands, SampleType type, long long maxPixels,
+               std::string* error) {
     if (w < 1 || h < 1) {
         *error = "rectify: a raster of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is empty";
         return false;
@@ -78,7 +80,8 @@ bool CheckSize(long long w, long long h, int bands, SampleType type, long long m
         return false;
     }
     if (w > INT32_MAX || h > INT32_MAX) {
-        *error = "rectify: a raster of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large";
+        *error =
+            "rectify: a raster of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large";
         return false;
     }
     double const bytes = pixels * bands * BytesPerSample(type);
@@ -171,8 +174,9 @@ IGear* ImagingRekt::GetBitmap(KaRectPlane* plane) {
         std::string list;
         for (auto const& t : tried)
             list += (list.empty() ? "" : ", ") + t;
-        m_imageError = (name.empty() ? std::string("photo ") + std::to_string(id) : name) + ": image of photo " +
-                       std::to_string(id) + " not found" + (list.empty() ? "" : " (tried " + list + ")");
+        m_imageError = (name.empty() ? std::string("photo ") + std::to_string(id) : name) +
+                       ": image of photo " + std::to_string(id) + " not found" +
+                       (list.empty() ? "" : " (tried " + list + ")");
         return nullptr;
     }
     auto raster = std::make_shared<Raster>();
@@ -188,9 +192,10 @@ IGear* ImagingRekt::GetBitmap(KaRectPlane* plane) {
     double const needY = std::max(region.Bottom(), region.Top());
     if (needX > raster->Width() + 1e-6 || needY > raster->Height() + 1e-6) {
         m_imageError = *path + ": the image of " + std::to_string(raster->Width()) + " x " +
-                       std::to_string(raster->Height()) + " pixels is smaller than the measured region of photo " +
-                       std::to_string(id) + " (" + std::to_string(static_cast<long long>(std::ceil(needX))) +
-                       " x " + std::to_string(static_cast<long long>(std::ceil(needY))) + ")";
+                       std::to_string(raster->Height()) +
+                       " pixels is smaller than the measured region of photo " + std::to_string(id) + " (" +
+                       std::to_string(static_cast<long long>(std::ceil(needX))) + " x " +
+                       std::to_string(static_cast<long long>(std::ceil(needY))) + ")";
         return nullptr;
     }
     auto gear = std::make_unique<RasterGear>(std::move(raster), *path);
@@ -211,7 +216,8 @@ void ImagingRekt::CreateStatusBar(int range) {
 void ImagingRekt::UpdateStatusBar(int pos) {
     if (m_settings.useProgressRouter)
         KaProgressBarRouter::SetProgressBarPos(pos);
-    if (!Report(m_settings.progress, std::clamp(static_cast<double>(pos) / m_statusRange, 0.0, 1.0), m_statusText))
+    if (!Report(m_settings.progress, std::clamp(static_cast<double>(pos) / m_statusRange, 0.0, 1.0),
+                m_statusText))
         m_cancelled = true;
 }
 
@@ -379,7 +385,8 @@ RectifyResult ImagingRekt::Rectify() {
     res.secondsRead = Since(tRead);
     for (Raster const* img : images)
         if (img->Type() != images.front()->Type())
-            return fail("rectify: the photos have different sample types (8-bit and 16-bit); convert one first");
+            return fail(
+                "rectify: the photos have different sample types (8-bit and 16-bit); convert one first");
 
     if (!CheckOutput(m_settings, inputPaths, &res.error))
         return fail(res.error);
@@ -406,7 +413,8 @@ RectifyResult ImagingRekt::Rectify() {
     FillFigures(res, *output);
     res.scale = GetScale();
     res.pixelSize = GetScale() > 0.0 ? 1.0 / GetScale() : 0.0;
-    res.pixelsPerSecond = res.secondsResample > 0.0 ? static_cast<double>(res.pixels) / res.secondsResample : 0.0;
+    res.pixelsPerSecond =
+        res.secondsResample > 0.0 ? static_cast<double>(res.pixels) / res.secondsResample : 0.0;
 
     // The orthophoto record.
     auto ortho = std::make_unique<KaOrthoPhoto>(1u);
@@ -451,7 +459,8 @@ RectifyResult ImagingRekt::Rectify() {
         // GetOutputMatrix: output pixels -> mosaic coordinates (affine).
         auto m = Homography::FromKaMatrix(GetOutputMatrix());
         Homography const g = (m ? *m : Homography{}) * toOrtho;
-        geo.g = {g.m[2] / g.m[8], g.m[0] / g.m[8], g.m[1] / g.m[8], g.m[5] / g.m[8], g.m[3] / g.m[8], g.m[4] / g.m[8]};
+        geo.g = {g.m[2] / g.m[8], g.m[0] / g.m[8], g.m[1] / g.m[8],
+                 g.m[5] / g.m[8], g.m[3] / g.m[8], g.m[4] / g.m[8]};
     }
     res.geoTransform = geo;
     res.georefIsObject = affine;
@@ -462,7 +471,9 @@ RectifyResult ImagingRekt::Rectify() {
     {
         double xs[4];
         double ys[4];
-        double const cs[4][2] = {{0, 0}, {static_cast<double>(W), 0}, {static_cast<double>(W), static_cast<double>(H)},
+        double const cs[4][2] = {{0, 0},
+                                 {static_cast<double>(W), 0},
+                                 {static_cast<double>(W), static_cast<double>(H)},
                                  {0, static_cast<double>(H)}};
         for (int i = 0; i < 4; ++i)
             objectXY(cs[i][0], cs[i][1], &xs[i], &ys[i]);
@@ -526,9 +537,9 @@ RectifyResult RectifyMosaic(KaDigitalRekt const& prepared, RectifySettings const
     return r;
 }
 
-RectifyResult RectifyImage(std::string const& imagePath, Homography const& outputToImage, int width, int height,
-                           std::optional<GeoTransform> const& georef, RectifySettings const& settings,
-                           std::vector<Vertex> const* clip) {
+RectifyResult RectifyImage(std::string const& imagePath, Homography const& outputToImage, int width,
+                           int height, std::optional<GeoTransform> const& georef,
+                           RectifySettings const& settings, std::vector<Vertex> const* clip) {
     RectifyResult res;
     auto const tRead = Clock::now();
     if (!outputToImage.Inverse()) {
@@ -574,7 +585,8 @@ RectifyResult RectifyImage(std::string const& imagePath, Homography const& outpu
     }
     res.secondsResample = stats.seconds;
     res.pixels = stats.paintedPixels;
-    res.pixelsPerSecond = stats.seconds > 0.0 ? static_cast<double>(stats.paintedPixels) / stats.seconds : 0.0;
+    res.pixelsPerSecond =
+        stats.seconds > 0.0 ? static_cast<double>(stats.paintedPixels) / stats.seconds : 0.0;
     FillFigures(res, output);
     if (georef) {
         res.geoTransform = *georef;

@@ -64,9 +64,9 @@ struct RectifySettings {
 struct PlaneReport {
     unsigned int photoId = 0;
     unsigned int rektId = 0;
-    std::string image;            // the file read
-    long long coveredPixels = 0;  // output pixels inside its border
-    long long paintedPixels = 0;  // pixels it won (front-most, inside its image)
+    std::string image;           // the file read
+    long long coveredPixels = 0; // output pixels inside its border
+    long long paintedPixels = 0; // pixels it won (front-most, inside its image)
 };
 
 // What a run did. On failure only ok and error are meaningful (and the
@@ -176,7 +176,7 @@ private:
     RectifyResult m_last;
     std::unique_ptr<Raster> m_output;
     std::unique_ptr<KaOrthoPhoto> m_ownedOrtho;
-    WriteResult m_pending; // files not yet committed
+    WriteResult m_pending;                                        // files not yet committed
     std::map<unsigned int, std::unique_ptr<RasterGear>> m_images; // by photo number
     std::string m_imageError;
     int m_statusRange = 100;
@@ -198,8 +198,8 @@ TARVISIMAGING_API RectifyResult RectifyMosaic(KaDigitalRekt const& prepared, Rec
 // Uses resampling, antialias, threads, crs, maxPixels, outputPath, compression
 // (and deflateLevel)
 // and progress of the settings. georef empty: no geotransform, no world file.
-TARVISIMAGING_API RectifyResult RectifyImage(std::string const& imagePath, Homography const& outputToImage, int width,
-                                             int height, std::optional<GeoTransform> const& georef,
+TARVISIMAGING_API RectifyResult RectifyImage(std::string const& imagePath, Homography const& outputToImage,
+                                             int width, int height, std::optional<GeoTransform> const& georef,
                                              RectifySettings const& settings,
                                              std::vector<Vertex> const* clip = nullptr);
 

@@ -94,7 +94,8 @@ protected:
             double x = 0;
             double y = 0;
             pixelToImage.Apply(xs[i], ys[i], &x, &y);
-            added->FirstRektTrafo()->GetRegion().GetPointList().Add(new KaPoint(static_cast<unsigned>(i + 1), x, y));
+            added->FirstRektTrafo()->GetRegion().GetPointList().Add(
+                new KaPoint(static_cast<unsigned>(i + 1), x, y));
         }
         added->FirstRektTrafo()->GetRegion().UpdateMinMax();
         added->FirstRektTrafo()->SetRegionActive(true);
@@ -199,7 +200,9 @@ TEST_F(ImagingRektTest, RectifiedTargetsLieAtTheirObjectCoordinatesInTheGeoTiff)
     EXPECT_EQ(rec->RektPlaneList().Count(), 1);
     EXPECT_DOUBLE_EQ(rec->GetDigiRegion().Width(), r.width);
     EXPECT_GT(rec->GetStatPixel(), 0);
-    for (auto [c, row] : {std::pair{0.0, 0.0}, {12.5, 40.25}, {static_cast<double>(r.width), static_cast<double>(r.height)}}) {
+    for (auto [c, row] : {std::pair{0.0, 0.0},
+                          {12.5, 40.25},
+                          {static_cast<double>(r.width), static_cast<double>(r.height)}}) {
         KaPoint p(0, c, r.height - row, 0.0);
         ASSERT_TRUE(rec->Transform(&p));
         EXPECT_NEAR(p.x, g[0] + c * g[1] + row * g[2], 1e-6);
@@ -211,8 +214,10 @@ TEST_F(ImagingRektTest, RectifiedTargetsLieAtTheirObjectCoordinatesInTheGeoTiff)
 TEST_F(ImagingRektTest, FrontPlaneWinsTheOverlapAndUncoveredPixelsAreTransparent) {
     AddPhoto(1, "a.png", ImageToPlane(), {20, 20, 220, 200});
     AddPhoto(2, "b.png", ImageToPlane(), {150, 60, 340, 260});
-    WritePhoto("a.png", MakeRaster(PhotoW, PhotoH, 3, SampleType::UInt8, [](int, int, int b) { return 60 + b; }));
-    WritePhoto("b.png", MakeRaster(PhotoW, PhotoH, 3, SampleType::UInt8, [](int, int, int b) { return 180 + b; }));
+    WritePhoto("a.png",
+               MakeRaster(PhotoW, PhotoH, 3, SampleType::UInt8, [](int, int, int b) { return 60 + b; }));
+    WritePhoto("b.png",
+               MakeRaster(PhotoW, PhotoH, 3, SampleType::UInt8, [](int, int, int b) { return 180 + b; }));
     // Object points: inside a only, in both, inside b only, in neither.
     auto objectOf = [&](double u, double v) {
         double ix = 0, iy = 0, px = 0, py = 0;
@@ -261,7 +266,8 @@ TEST_F(ImagingRektTest, FrontPlaneWinsTheOverlapAndUncoveredPixelsAreTransparent
 
 TEST_F(ImagingRektTest, SixteenBitPhotosGiveSixteenBitOrthophotos) {
     AddPhoto(1, "deep.tif", ImageToPlane());
-    WritePhoto("deep.tif", MakeRaster(PhotoW, PhotoH, 1, SampleType::UInt16, [](int c, int r, int) { return 40000 + 50 * c + r; }));
+    WritePhoto("deep.tif", MakeRaster(PhotoW, PhotoH, 1, SampleType::UInt16,
+                                      [](int c, int r, int) { return 40000 + 50 * c + r; }));
     RectifySettings s;
     s.resampling = Resampling::Nearest;
     RectifyResult const r = Run("deep.tif.out.tif", s);
@@ -279,7 +285,8 @@ TEST_F(ImagingRektTest, SixteenBitPhotosGiveSixteenBitOrthophotos) {
 }
 
 TEST_F(ImagingRektTest, BadInputIsReportedAndWritesNothing) {
-    WritePhoto("small.png", MakeRaster(PhotoW / 2, PhotoH / 2, 3, SampleType::UInt8, [](int, int, int) { return 9; }));
+    WritePhoto("small.png",
+               MakeRaster(PhotoW / 2, PhotoH / 2, 3, SampleType::UInt8, [](int, int, int) { return 9; }));
     WritePhoto("good.png", MakeRaster(PhotoW, PhotoH, 3, SampleType::UInt8, [](int, int, int) { return 9; }));
     auto const before = dir.Files();
     auto expectFailure = [&](std::string const& out, RectifySettings s, std::string const& part) {
@@ -321,7 +328,8 @@ TEST_F(ImagingRektTest, BadInputIsReportedAndWritesNothing) {
 
 TEST(RectifyImage, OneImageThroughOneHomographyWithClipping) {
     TempDir dir;
-    Raster const img = MakeRaster(100, 80, 3, SampleType::UInt8, [](int c, int r, int b) { return (c + r + b) % 256; });
+    Raster const img =
+        MakeRaster(100, 80, 3, SampleType::UInt8, [](int c, int r, int b) { return (c + r + b) % 256; });
     std::string error;
     ASSERT_TRUE(WriteRasterFile(img, dir.Path("in.jpg"), {}, &error)) << error;
     Homography shift;

@@ -30,7 +30,8 @@ std::vector<std::string> TempDir::Files() const {
     return out;
 }
 
-Raster MakeRaster(int width, int height, int bands, SampleType type, std::function<int(int, int, int)> const& f) {
+Raster MakeRaster(int width, int height, int bands, SampleType type,
+                  std::function<int(int, int, int)> const& f) {
     Raster r;
     std::string error;
     if (!r.Allocate(width, height, bands, type, true, &error))

@@ -32,7 +32,8 @@ private:
 };
 
 // A raster with every sample from f(column, row, band).
-Raster MakeRaster(int width, int height, int bands, SampleType type, std::function<int(int, int, int)> const& f);
+Raster MakeRaster(int width, int height, int bands, SampleType type,
+                  std::function<int(int, int, int)> const& f);
 
 // Round dark-on-bright targets: the brightness at a point of the plane.
 struct Target {

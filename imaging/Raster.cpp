@@ -76,7 +76,8 @@ bool Raster::Allocate(int width, int height, int bands, SampleType type, bool ze
         return false;
     };
     if (width < 1 || height < 1)
-        return fail("raster of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is empty");
+        return fail("raster of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels is empty");
     if (bands < 1 || bands > 4)
         return fail(std::to_string(bands) + " bands are not supported (1 to 4)");
     double const bytes = static_cast<double>(width) * height * bands * BytesPerSample(type);
@@ -123,13 +124,15 @@ void Raster::Release() {
 
 int Raster::At(int c, int r, int band) const {
     assert(c >= 0 && c < m_width && r >= 0 && r < m_height && band >= 0 && band < m_bands);
-    std::size_t const i = RowSamples() * static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * m_bands + band;
+    std::size_t const i =
+        RowSamples() * static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * m_bands + band;
     return m_type == SampleType::UInt8 ? m_data8[i] : m_data16[i];
 }
 
 void Raster::Set(int c, int r, int band, int value) {
     assert(c >= 0 && c < m_width && r >= 0 && r < m_height && band >= 0 && band < m_bands);
-    std::size_t const i = RowSamples() * static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * m_bands + band;
+    std::size_t const i =
+        RowSamples() * static_cast<std::size_t>(r) + static_cast<std::size_t>(c) * m_bands + band;
     if (m_type == SampleType::UInt8)
         m_data8[i] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
     else
@@ -169,7 +172,8 @@ GDALDatasetUniquePtr OpenRaster(std::string const& path, detail::GdalErrorTrap& 
     }
     GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
     if (!ds)
-        Fail(error, path, "cannot be read as an image (" + trap.Message("no raster driver recognises it") + ")");
+        Fail(error, path,
+             "cannot be read as an image (" + trap.Message("no raster driver recognises it") + ")");
     else if (ds->GetRasterCount() < 1 || ds->GetRasterXSize() < 1 || ds->GetRasterYSize() < 1) {
         Fail(error, path, "holds no raster");
         ds.reset();
@@ -255,13 +259,14 @@ bool ReadRasterFile(std::string const& path, Raster* out, std::string* error, Pr
         CPLErr err;
         if (palette) {
             indices.resize(static_cast<std::size_t>(w) * rows);
-            err = ds->GetRasterBand(1)->RasterIO(GF_Read, 0, y, w, rows, indices.data(), w, rows, GDT_Byte, 0, 0,
-                                                 nullptr);
+            err = ds->GetRasterBand(1)->RasterIO(GF_Read, 0, y, w, rows, indices.data(), w, rows, GDT_Byte, 0,
+                                                 0, nullptr);
             if (err == CE_None) {
                 std::uint8_t* dst = out->Row<std::uint8_t>(y);
                 int const count = palette->GetColorEntryCount();
                 for (std::size_t i = 0; i < indices.size(); ++i) {
-                    GDALColorEntry const* e = indices[i] < count ? palette->GetColorEntry(indices[i]) : nullptr;
+                    GDALColorEntry const* e =
+                        indices[i] < count ? palette->GetColorEntry(indices[i]) : nullptr;
                     std::uint8_t* p = dst + i * static_cast<std::size_t>(outBands);
                     p[0] = e ? static_cast<std::uint8_t>(e->c1) : 0;
                     p[1] = e ? static_cast<std::uint8_t>(e->c2) : 0;

@@ -16,8 +16,12 @@ namespace tarvis {
 // The sample types the imaging layer reads, resamples and writes.
 enum class SampleType { UInt8, UInt16 };
 
-inline int BytesPerSample(SampleType type) { return type == SampleType::UInt8 ? 1 : 2; }
-inline char const* SampleTypeName(SampleType type) { return type == SampleType::UInt8 ? "8-bit" : "16-bit"; }
+inline int BytesPerSample(SampleType type) {
+    return type == SampleType::UInt8 ? 1 : 2;
+}
+inline char const* SampleTypeName(SampleType type) {
+    return type == SampleType::UInt8 ? "8-bit" : "16-bit";
+}
 
 // An image in memory: width x height pixels of 1 to 4 bands, pixel-interleaved
 // (the bands of one pixel side by side, rows top-down without padding), 8 or 16
@@ -47,9 +51,12 @@ public:
     SampleType Type() const { return m_type; }
     bool IsEmpty() const { return m_width == 0 || m_height == 0; }
     // Samples per row (width * bands).
-    std::size_t RowSamples() const { return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_bands); }
+    std::size_t RowSamples() const {
+        return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_bands);
+    }
     std::size_t SizeBytes() const {
-        return RowSamples() * static_cast<std::size_t>(m_height) * static_cast<std::size_t>(BytesPerSample(m_type));
+        return RowSamples() * static_cast<std::size_t>(m_height) *
+               static_cast<std::size_t>(BytesPerSample(m_type));
     }
     // The largest sample value (255 or 65535).
     int MaxValue() const { return m_type == SampleType::UInt8 ? 255 : 65535; }
@@ -66,13 +73,17 @@ public:
     std::uint8_t const* Data8() const { return m_data8.get(); }
     std::uint16_t* Data16() { return m_data16.get(); }
     std::uint16_t const* Data16() const { return m_data16.get(); }
-    void* RawData() { return m_type == SampleType::UInt8 ? static_cast<void*>(m_data8.get()) : m_data16.get(); }
+    void* RawData() {
+        return m_type == SampleType::UInt8 ? static_cast<void*>(m_data8.get()) : m_data16.get();
+    }
     void const* RawData() const {
         return m_type == SampleType::UInt8 ? static_cast<void const*>(m_data8.get()) : m_data16.get();
     }
     // Row r's first sample (T is std::uint8_t or std::uint16_t matching Type()).
-    template <class T> T* Row(int r);
-    template <class T> T const* Row(int r) const;
+    template <class T>
+    T* Row(int r);
+    template <class T>
+    T const* Row(int r) const;
 
     // Sample (c, r, band) as int; no range check beyond debug assertions.
     int At(int c, int r, int band) const;
@@ -95,16 +106,20 @@ private:
     std::unique_ptr<std::uint16_t[]> m_data16;
 };
 
-template <> inline std::uint8_t* Raster::Row<std::uint8_t>(int r) {
+template <>
+inline std::uint8_t* Raster::Row<std::uint8_t>(int r) {
     return m_data8.get() + RowSamples() * static_cast<std::size_t>(r);
 }
-template <> inline std::uint8_t const* Raster::Row<std::uint8_t>(int r) const {
+template <>
+inline std::uint8_t const* Raster::Row<std::uint8_t>(int r) const {
     return m_data8.get() + RowSamples() * static_cast<std::size_t>(r);
 }
-template <> inline std::uint16_t* Raster::Row<std::uint16_t>(int r) {
+template <>
+inline std::uint16_t* Raster::Row<std::uint16_t>(int r) {
     return m_data16.get() + RowSamples() * static_cast<std::size_t>(r);
 }
-template <> inline std::uint16_t const* Raster::Row<std::uint16_t>(int r) const {
+template <>
+inline std::uint16_t const* Raster::Row<std::uint16_t>(int r) const {
     return m_data16.get() + RowSamples() * static_cast<std::size_t>(r);
 }
 
@@ -146,7 +161,9 @@ struct TARVISIMAGING_API RasterGear : IGear {
 };
 
 // The raster an IGear handle points at; null for no handle or no image.
-inline Raster* RasterOf(IGear* gear) { return gear ? static_cast<Raster*>(gear->image) : nullptr; }
+inline Raster* RasterOf(IGear* gear) {
+    return gear ? static_cast<Raster*>(gear->image) : nullptr;
+}
 
 // Finds the image file a photo names. An absolute name is taken as it stands;
 // a relative one is looked up in the project file's folder, then in each extra
@@ -162,7 +179,8 @@ public:
 
     // The first existing regular file; std::nullopt when there is none, with
     // every path tried appended to tried (when given).
-    std::optional<std::string> Resolve(std::string const& imageName, std::vector<std::string>* tried = nullptr) const;
+    std::optional<std::string> Resolve(std::string const& imageName,
+                                       std::vector<std::string>* tried = nullptr) const;
 
     std::string const& ProjectFolder() const { return m_projectFolder; }
     std::vector<std::string> const& ExtraFolders() const { return m_extra; }

@@ -128,7 +128,8 @@ GDALDatasetUniquePtr WrapInMemory(Raster const& raster, int count) {
     GDALDriver* mem = GetGDALDriverManager()->GetDriverByName("MEM");
     if (!mem)
         return nullptr;
-    GDALDatasetUniquePtr ds(mem->Create("", raster.Width(), raster.Height(), 0, GdalType(raster.Type()), nullptr));
+    GDALDatasetUniquePtr ds(
+        mem->Create("", raster.Width(), raster.Height(), 0, GdalType(raster.Type()), nullptr));
     if (!ds)
         return nullptr;
     int const bps = BytesPerSample(raster.Type());
@@ -136,15 +137,16 @@ GDALDatasetUniquePtr WrapInMemory(Raster const& raster, int count) {
     for (int b = 0; b < count; ++b) {
         // CPLPrintPointer writes no terminating zero.
         char pointer[64] = {};
-        int const length = CPLPrintPointer(
-            pointer, const_cast<unsigned char*>(base + static_cast<std::size_t>(b) * bps), sizeof pointer - 1);
+        int const length =
+            CPLPrintPointer(pointer, const_cast<unsigned char*>(base + static_cast<std::size_t>(b) * bps),
+                            sizeof pointer - 1);
         pointer[std::clamp(length, 0, static_cast<int>(sizeof pointer) - 1)] = 0;
         CPLStringList opts;
         opts.SetNameValue("DATAPOINTER", pointer);
         opts.SetNameValue("PIXELOFFSET", std::to_string(bps * raster.Bands()).c_str());
-        opts.SetNameValue("LINEOFFSET", std::to_string(static_cast<long long>(bps) * raster.Bands() *
-                                                       raster.Width())
-                                            .c_str());
+        opts.SetNameValue(
+            "LINEOFFSET",
+            std::to_string(static_cast<long long>(bps) * raster.Bands() * raster.Width()).c_str());
         if (ds->AddBand(GdalType(raster.Type()), opts.List()) != CE_None)
             return nullptr;
     }
@@ -220,7 +222,8 @@ bool CrsToWkt(std::string const& crs, std::string* wkt, std::string* error) {
     return true;
 }
 
-bool CheckRasterTarget(std::string const& path, WriteOptions const& options, std::string* error, std::string* wkt) {
+bool CheckRasterTarget(std::string const& path, WriteOptions const& options, std::string* error,
+                       std::string* wkt) {
     detail::EnsureGdal();
     Format const format = FormatOf(path);
     if (format == Format::Unknown)
@@ -236,8 +239,9 @@ bool CheckRasterTarget(std::string const& path, WriteOptions const& options, std
         return Fail(error, path, std::string("GDAL has no ") + DriverName(format) + " driver");
     if (!options.crs.empty()) {
         if (format == Format::Png || format == Format::Jpeg)
-            return Fail(error, path,
-                        "a PNG or JPEG file holds no coordinate system; write a .tif (or .jp2) or leave it out");
+            return Fail(
+                error, path,
+                "a PNG or JPEG file holds no coordinate system; write a .tif (or .jp2) or leave it out");
         std::string text;
         std::string why;
         if (!CrsToWkt(options.crs, &text, &why))
@@ -300,7 +304,8 @@ bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions
             co.SetNameValue("PHOTOMETRIC", "RGB");
         if (raster.AlphaBand() >= 0)
             co.SetNameValue("ALPHA", "UNASSOCIATED");
-        GDALDatasetUniquePtr ds(driver->Create(temp.c_str(), w, h, raster.Bands(), GdalType(raster.Type()), co.List()));
+        GDALDatasetUniquePtr ds(
+            driver->Create(temp.c_str(), w, h, raster.Bands(), GdalType(raster.Type()), co.List()));
         if (!ds)
             return Fail(error, path, "cannot be created: " + trap.Message("unknown error"));
         if (options.geoTransform) {
@@ -321,8 +326,8 @@ bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions
             void* src = raster.Type() == SampleType::UInt8
                             ? static_cast<void*>(const_cast<std::uint8_t*>(raster.Row<std::uint8_t>(y)))
                             : static_cast<void*>(const_cast<std::uint16_t*>(raster.Row<std::uint16_t>(y)));
-            CPLErr err = ds->RasterIO(GF_Write, 0, y, w, rows, src, w, rows, GdalType(raster.Type()), raster.Bands(),
-                                      nullptr, static_cast<GSpacing>(bps) * raster.Bands(),
+            CPLErr err = ds->RasterIO(GF_Write, 0, y, w, rows, src, w, rows, GdalType(raster.Type()),
+                                      raster.Bands(), nullptr, static_cast<GSpacing>(bps) * raster.Bands(),
                                       static_cast<GSpacing>(bps) * raster.Bands() * w, bps, nullptr);
             if (err == CE_None)
                 ds->FlushCache(false);

@@ -77,8 +77,8 @@ TARVISIMAGING_API bool CrsToWkt(std::string const& crs, std::string* wkt, std::s
 // coordinate system GDAL knows and the format holds (GeoTIFF and JPEG 2000;
 // PNG and JPEG are placed by their world file alone). False with
 // "PATH: message" in error; wkt (when given) receives the coordinate system.
-TARVISIMAGING_API bool CheckRasterTarget(std::string const& path, WriteOptions const& options, std::string* error,
-                                         std::string* wkt = nullptr);
+TARVISIMAGING_API bool CheckRasterTarget(std::string const& path, WriteOptions const& options,
+                                         std::string* error, std::string* wkt = nullptr);
 
 // Writes raster to path, by the extension: ".tif"/".tiff" GeoTIFF (tiled,
 // compressed, an alpha band marked as such, nodata for one band), ".png" PNG,
@@ -91,8 +91,9 @@ TARVISIMAGING_API bool CheckRasterTarget(std::string const& path, WriteOptions c
 // into place at the end; on any failure (folder missing, disk full, cancel,
 // ...) nothing is left behind and an existing file of that name is unchanged.
 // False with "PATH: message" in error.
-TARVISIMAGING_API bool WriteRasterFile(Raster const& raster, std::string const& path, WriteOptions const& options,
-                                       std::string* error, WriteResult* result = nullptr);
+TARVISIMAGING_API bool WriteRasterFile(Raster const& raster, std::string const& path,
+                                       WriteOptions const& options, std::string* error,
+                                       WriteResult* result = nullptr);
 
 // Renames the pending files of a write with commit false into place: the
 // raster, then its world file; when the world file cannot follow, the raster is

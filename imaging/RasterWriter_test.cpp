@@ -32,7 +32,9 @@ GeoTransform Rotated() {
 
 TEST(RasterWriter, GeoTiffAndWorldFilePlacePixelsAtTheirObjectCoordinates) {
     TempDir dir;
-    Raster rgba = MakeRaster(300, 200, 4, SampleType::UInt8, [](int c, int r, int b) { return b == 3 ? (c < 10 ? 0 : 255) : (c * 7 + r * 3 + b * 50) % 256; });
+    Raster rgba = MakeRaster(300, 200, 4, SampleType::UInt8, [](int c, int r, int b) {
+        return b == 3 ? (c < 10 ? 0 : 255) : (c * 7 + r * 3 + b * 50) % 256;
+    });
     rgba.SetAlphaBand(3);
     WriteOptions o;
     o.geoTransform = Rotated();
@@ -102,7 +104,8 @@ TEST(RasterWriter, TheFileIsTheSameForEveryNumberOfThreadsAndShrinksWithTheLevel
         o.threads = threads;
         o.deflateLevel = level;
         std::string error;
-        std::string const path = dir.Path("t" + std::to_string(threads) + "-" + std::to_string(level) + ".tif");
+        std::string const path =
+            dir.Path("t" + std::to_string(threads) + "-" + std::to_string(level) + ".tif");
         EXPECT_TRUE(WriteRasterFile(noise, path, o, &error)) << error;
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -129,7 +132,8 @@ TEST(RasterWriter, FailuresLeaveNothingAndKeepAnExistingFile) {
     EXPECT_NE(error.find("coordinate system"), std::string::npos) << error;
     o.crs = "EPSG:25832";
     EXPECT_FALSE(WriteRasterFile(img, dir.Path("out.png"), o, &error));
-    EXPECT_NE(error.find("out.png: a PNG or JPEG file holds no coordinate system"), std::string::npos) << error;
+    EXPECT_NE(error.find("out.png: a PNG or JPEG file holds no coordinate system"), std::string::npos)
+        << error;
     o.crs.clear();
     EXPECT_TRUE(dir.Files().empty());
 
@@ -162,7 +166,9 @@ TEST(RasterWriter, AFullDiskIsAnErrorAndLeavesNoFile) {
     // GDAL's compression workers do not survive a fork: the child starts afresh.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
-    Raster noise = MakeRaster(512, 512, 3, SampleType::UInt8, [](int c, int r, int b) { return (c * 2654435761u + r * 40503u + b * 977u) >> 7 & 255; });
+    Raster noise = MakeRaster(512, 512, 3, SampleType::UInt8, [](int c, int r, int b) {
+        return (c * 2654435761u + r * 40503u + b * 977u) >> 7 & 255;
+    });
     std::string const path = dir.Path("full.tif");
     // A file size limit stands in for a full disk.
     auto writeWithLimit = [&] {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -100,7 +100,8 @@ void Positions(Homography const& h, int r, int b, int e, double* xs, double* ys)
     }
 }
 
-template <class T> inline T Clamp(float v, int maxValue) {
+template <class T>
+inline T Clamp(float v, int maxValue) {
     if (!(v > 0.0f))
         return 0;
     if (v >= static_cast<float>(maxValue))
@@ -108,7 +109,8 @@ template <class T> inline T Clamp(float v, int maxValue) {
     return static_cast<T>(static_cast<int>(v + 0.5f));
 }
 
-template <class T> inline void Store(T* o, float const* v, Layout const& L) {
+template <class T>
+inline void Store(T* o, float const* v, Layout const& L) {
     for (int k = 0; k < L.outColour; ++k) {
         T s = Clamp<T>(v[L.inColour == 1 ? 0 : k], L.maxValue);
         if (L.noDataMove != 0 && s == L.noData)
@@ -187,8 +189,9 @@ inline void Sample(T const* img, int W, int H, std::size_t stride, double x, dou
             T const* row = img + static_cast<std::size_t>(std::clamp(y0 - 1 + j, 0, H - 1)) * stride;
             float h[IN];
             for (int k = 0; k < IN; ++k)
-                h[k] = wx[0] * static_cast<float>(row[xi[0] + k]) + wx[1] * static_cast<float>(row[xi[1] + k]) +
-                       wx[2] * static_cast<float>(row[xi[2] + k]) + wx[3] * static_cast<float>(row[xi[3] + k]);
+                h[k] =
+                    wx[0] * static_cast<float>(row[xi[0] + k]) + wx[1] * static_cast<float>(row[xi[1] + k]) +
+                    wx[2] * static_cast<float>(row[xi[2] + k]) + wx[3] * static_cast<float>(row[xi[3] + k]);
             for (int k = 0; k < IN; ++k)
                 v[k] += wy[j] * h[k];
         }
@@ -200,8 +203,8 @@ inline bool Inside(double x, double y, int W, int H) {
 }
 
 template <class T, int IN, K KERNEL>
-long long SampleRun(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs, double const* ys,
-                    T* outRow, std::uint8_t* painted) {
+long long SampleRun(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs,
+                    double const* ys, T* outRow, std::uint8_t* painted) {
     Raster const& img = *s.image;
     T const* data = img.template Row<T>(0);
     int const W = img.Width();
@@ -248,7 +251,8 @@ inline __m128 Load4(std::uint16_t const* p) {
 }
 
 // The packed bytes of one pixel (as Store4 makes them) into the output.
-template <int FAST> inline void StorePacked(std::uint8_t* o, int packed) {
+template <int FAST>
+inline void StorePacked(std::uint8_t* o, int packed) {
     if constexpr (FAST == 1) {
         std::memcpy(o, &packed, 3);
     } else {
@@ -258,13 +262,15 @@ template <int FAST> inline void StorePacked(std::uint8_t* o, int packed) {
     }
 }
 
-template <int FAST> inline void Store4(std::uint8_t* o, __m128 v) {
+template <int FAST>
+inline void Store4(std::uint8_t* o, __m128 v) {
     __m128i i = _mm_cvtps_epi32(v); // nearest, saturated below
     i = _mm_packs_epi32(i, i);
     i = _mm_packus_epi16(i, i);
     StorePacked<FAST>(o, _mm_cvtsi128_si32(i));
 }
-template <int FAST> inline void Store4(std::uint16_t* o, __m128 v) {
+template <int FAST>
+inline void Store4(std::uint16_t* o, __m128 v) {
     v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
     alignas(16) int lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_cvtps_epi32(v));
@@ -366,8 +372,8 @@ long long SampleRunFast(Source const& s, ResampleOptions const& opt, int b, int 
 // float conversion give one by one. Positions are first held within
 // [-1, size] (NaN: -1) so that every conversion is defined; inside the image
 // that changes nothing.
-inline void BilinearCells(double const* xs, double const* ys, int n, int W, int H, int* xi, int* yi, float* fx,
-                          float* fy) {
+inline void BilinearCells(double const* xs, double const* ys, int n, int W, int H, int* xi, int* yi,
+                          float* fx, float* fy) {
     __m128d const half = _mm_set1_pd(0.5);
     __m128d const one = _mm_set1_pd(1.0);
     __m128d const low = _mm_set1_pd(-1.0);
@@ -408,16 +414,18 @@ inline bool InteriorCell(int x0, int y0, int W, int H) {
 // image one 8-byte load per row holds both pixels of the row (the slack covers
 // the bytes beyond the last pixel); at the edges the taps are clamped.
 template <int IN, int FAST>
-inline void BilinearPixel8(std::uint8_t const* data, std::size_t stride, int W, int H, int x0, int y0, float fxs,
-                           float fys, std::uint8_t* o) {
+inline void BilinearPixel8(std::uint8_t const* data, std::size_t stride, int W, int H, int x0, int y0,
+                           float fxs, float fys, std::uint8_t* o) {
     __m128i const z = _mm_setzero_si128();
     __m128 const fx = _mm_set1_ps(fxs);
     __m128 const fy = _mm_set1_ps(fys);
     __m128 p00, p01, p10, p11;
     if (InteriorCell(x0, y0, W, H)) {
-        std::uint8_t const* q = data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * IN;
+        std::uint8_t const* q =
+            data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * IN;
         __m128i const t16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q)), z);
-        __m128i const b16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q + stride)), z);
+        __m128i const b16 =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q + stride)), z);
         p00 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(t16, z));
         p01 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(t16, 2 * IN), z));
         p10 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b16, z));
@@ -439,34 +447,41 @@ inline void BilinearPixel8(std::uint8_t const* data, std::size_t stride, int W, 
     Store4<FAST>(o, _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy)));
 }
 
+// What the 8-bit colour runs share: the image, and the cells and offsets of a
+// chunk of positions found together.
+struct Run8 {
+    static constexpr int Chunk = 128;
+    explicit Run8(Raster const& img)
+        : data(img.Row<std::uint8_t>(0)), W(img.Width()), H(img.Height()), stride(img.RowSamples()) {}
+    std::uint8_t const* data;
+    int W;
+    int H;
+    std::size_t stride;
+    alignas(16) int xi[Chunk];
+    alignas(16) int yi[Chunk];
+    alignas(16) float fx[Chunk];
+    alignas(16) float fy[Chunk];
+};
+
 // Bilinear sampling of three colour bands (and alpha) of 8 bits: the cells of
 // a run of positions are found together, then each pixel is sampled.
 template <int IN, int FAST>
-long long BilinearRunFast8(Source const& s, int b, int e, double const* xs, double const* ys, std::uint8_t* outRow,
-                           std::uint8_t* painted) {
-    Raster const& img = *s.image;
-    std::uint8_t const* data = img.template Row<std::uint8_t>(0);
-    int const W = img.Width();
-    int const H = img.Height();
-    std::size_t const stride = img.RowSamples();
+long long BilinearRunFast8(Source const& s, int b, int e, double const* xs, double const* ys,
+                           std::uint8_t* outRow, std::uint8_t* painted) {
+    Run8 run(*s.image);
     constexpr int OUT = FAST == 1 ? 3 : 4;
-    constexpr int Chunk = 128;
-    alignas(16) int xi[Chunk];
-    alignas(16) int yi[Chunk];
-    alignas(16) float fxs[Chunk];
-    alignas(16) float fys[Chunk];
     long long count = 0;
-    for (int c0 = b; c0 < e; c0 += Chunk) {
-        int const n = std::min(Chunk, e - c0);
+    for (int c0 = b; c0 < e; c0 += Run8::Chunk) {
+        int const n = std::min(Run8::Chunk, e - c0);
         double const* cx = xs + (c0 - b);
         double const* cy = ys + (c0 - b);
-        BilinearCells(cx, cy, n, W, H, xi, yi, fxs, fys);
+        BilinearCells(cx, cy, n, run.W, run.H, run.xi, run.yi, run.fx, run.fy);
         for (int i = 0; i < n; ++i) {
             int const c = c0 + i;
-            if ((painted && painted[c]) || !Inside(cx[i], cy[i], W, H))
+            if ((painted && painted[c]) || !Inside(cx[i], cy[i], run.W, run.H))
                 continue;
-            BilinearPixel8<IN, FAST>(data, stride, W, H, xi[i], yi[i], fxs[i], fys[i],
-                                     outRow + static_cast<std::size_t>(c) * OUT);
+            BilinearPixel8<IN, FAST>(run.data, run.stride, run.W, run.H, run.xi[i], run.yi[i], run.fx[i],
+                                     run.fy[i], outRow + static_cast<std::size_t>(c) * OUT);
             if (painted)
                 painted[c] = 1;
             ++count;
@@ -477,9 +492,9 @@ long long BilinearRunFast8(Source const& s, int b, int e, double const* xs, doub
 
 // BilinearCells with AVX2, four positions at a time, the same figures; also
 // whether each position lies inside the image (as Inside).
-__attribute__((target("avx2"))) inline void BilinearCellsAvx2(double const* xs, double const* ys, int n, int W, int H,
-                                                              int* xi, int* yi, float* fx, float* fy,
-                                                              std::uint8_t* inside) {
+__attribute__((target("avx2"))) inline void BilinearCellsAvx2(double const* xs, double const* ys, int n,
+                                                              int W, int H, int* xi, int* yi, float* fx,
+                                                              float* fy, std::uint8_t* inside) {
     __m256d const half = _mm256_set1_pd(0.5);
     __m256d const one = _mm256_set1_pd(1.0);
     __m256d const zero = _mm256_setzero_pd();
@@ -521,22 +536,14 @@ template <int IN, int FAST>
 __attribute__((target("avx2"))) long long BilinearRunAvx2(Source const& s, int b, int e, double const* xs,
                                                           double const* ys, std::uint8_t* outRow,
                                                           std::uint8_t* painted) {
-    Raster const& img = *s.image;
-    std::uint8_t const* data = img.template Row<std::uint8_t>(0);
-    int const W = img.Width();
-    int const H = img.Height();
-    std::size_t const stride = img.RowSamples();
+    Run8 run(*s.image);
     constexpr int OUT = FAST == 1 ? 3 : 4;
-    constexpr int Chunk = 128;
-    alignas(16) int xi[Chunk];
-    alignas(16) int yi[Chunk];
-    alignas(16) float fxs[Chunk];
-    alignas(16) float fys[Chunk];
-    std::uint8_t inside[Chunk];
+    std::uint8_t inside[Run8::Chunk];
     long long count = 0;
-    for (int c0 = b; c0 < e; c0 += Chunk) {
-        int const n = std::min(Chunk, e - c0);
-        BilinearCellsAvx2(xs + (c0 - b), ys + (c0 - b), n, W, H, xi, yi, fxs, fys, inside);
+    for (int c0 = b; c0 < e; c0 += Run8::Chunk) {
+        int const n = std::min(Run8::Chunk, e - c0);
+        BilinearCellsAvx2(xs + (c0 - b), ys + (c0 - b), n, run.W, run.H, run.xi, run.yi, run.fx, run.fy,
+                          inside);
         auto usable = [&](int i) { return inside[i] && !(painted && painted[c0 + i]); };
         int i = 0;
         while (i < n) {
@@ -545,16 +552,16 @@ __attribute__((target("avx2"))) long long BilinearRunAvx2(Source const& s, int b
                 ++i;
                 continue;
             }
-            if (i + 1 < n && usable(i + 1) && InteriorCell(xi[i], yi[i], W, H) &&
-                InteriorCell(xi[i + 1], yi[i + 1], W, H)) {
-                std::uint8_t const* qa =
-                    data + static_cast<std::size_t>(yi[i]) * stride + static_cast<std::size_t>(xi[i]) * IN;
-                std::uint8_t const* qb =
-                    data + static_cast<std::size_t>(yi[i + 1]) * stride + static_cast<std::size_t>(xi[i + 1]) * IN;
+            if (i + 1 < n && usable(i + 1) && InteriorCell(run.xi[i], run.yi[i], run.W, run.H) &&
+                InteriorCell(run.xi[i + 1], run.yi[i + 1], run.W, run.H)) {
+                std::uint8_t const* qa = run.data + static_cast<std::size_t>(run.yi[i]) * run.stride +
+                                         static_cast<std::size_t>(run.xi[i]) * IN;
+                std::uint8_t const* qb = run.data + static_cast<std::size_t>(run.yi[i + 1]) * run.stride +
+                                         static_cast<std::size_t>(run.xi[i + 1]) * IN;
                 __m128i const ta = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qa));
-                __m128i const ba = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qa + stride));
+                __m128i const ba = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qa + run.stride));
                 __m128i const tb = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qb));
-                __m128i const bb = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qb + stride));
+                __m128i const bb = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(qb + run.stride));
                 // The left pixels of both cells side by side, then the right ones.
                 __m256 const p00 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpacklo_epi32(ta, tb)));
                 __m256 const p01 = _mm256_cvtepi32_ps(
@@ -562,8 +569,8 @@ __attribute__((target("avx2"))) long long BilinearRunAvx2(Source const& s, int b
                 __m256 const p10 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_unpacklo_epi32(ba, bb)));
                 __m256 const p11 = _mm256_cvtepi32_ps(
                     _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_srli_si128(ba, IN), _mm_srli_si128(bb, IN))));
-                __m256 const fx = _mm256_setr_m128(_mm_set1_ps(fxs[i]), _mm_set1_ps(fxs[i + 1]));
-                __m256 const fy = _mm256_setr_m128(_mm_set1_ps(fys[i]), _mm_set1_ps(fys[i + 1]));
+                __m256 const fx = _mm256_setr_m128(_mm_set1_ps(run.fx[i]), _mm_set1_ps(run.fx[i + 1]));
+                __m256 const fy = _mm256_setr_m128(_mm_set1_ps(run.fy[i]), _mm_set1_ps(run.fy[i + 1]));
                 __m256 const top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p01, p00), fx));
                 __m256 const bottom = _mm256_add_ps(p10, _mm256_mul_ps(_mm256_sub_ps(p11, p10), fx));
                 __m256 const v = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), fy));
@@ -579,8 +586,8 @@ __attribute__((target("avx2"))) long long BilinearRunAvx2(Source const& s, int b
                 i += 2;
                 continue;
             }
-            BilinearPixel8<IN, FAST>(data, stride, W, H, xi[i], yi[i], fxs[i], fys[i],
-                                     outRow + static_cast<std::size_t>(c) * OUT);
+            BilinearPixel8<IN, FAST>(run.data, run.stride, run.W, run.H, run.xi[i], run.yi[i], run.fx[i],
+                                     run.fy[i], outRow + static_cast<std::size_t>(c) * OUT);
             if (painted)
                 painted[c] = 1;
             ++count;
@@ -597,60 +604,58 @@ __attribute__((target("avx2"))) long long BilinearRunAvx2(Source const& s, int b
 template <int IN, int FAST>
 long long CubicRunFast8(Source const& s, float a, int b, int e, double const* xs, double const* ys,
                         std::uint8_t* outRow, std::uint8_t* painted) {
-    Raster const& img = *s.image;
-    std::uint8_t const* data = img.template Row<std::uint8_t>(0);
-    int const W = img.Width();
-    int const H = img.Height();
-    std::size_t const stride = img.RowSamples();
+    Run8 run(*s.image);
     constexpr int OUT = FAST == 1 ? 3 : 4;
-    constexpr int Chunk = 128;
-    alignas(16) int xi[Chunk];
-    alignas(16) int yi[Chunk];
-    alignas(16) float fxs[Chunk];
-    alignas(16) float fys[Chunk];
     __m128i const z = _mm_setzero_si128();
     long long count = 0;
-    for (int c0 = b; c0 < e; c0 += Chunk) {
-        int const n = std::min(Chunk, e - c0);
+    for (int c0 = b; c0 < e; c0 += Run8::Chunk) {
+        int const n = std::min(Run8::Chunk, e - c0);
         double const* cx = xs + (c0 - b);
         double const* cy = ys + (c0 - b);
-        BilinearCells(cx, cy, n, W, H, xi, yi, fxs, fys);
+        BilinearCells(cx, cy, n, run.W, run.H, run.xi, run.yi, run.fx, run.fy);
         for (int i = 0; i < n; ++i) {
             int const c = c0 + i;
             if (painted && painted[c])
                 continue;
-            if (!Inside(cx[i], cy[i], W, H))
+            if (!Inside(cx[i], cy[i], run.W, run.H))
                 continue;
-            int const x0 = xi[i];
-            int const y0 = yi[i];
+            int const x0 = run.xi[i];
+            int const y0 = run.yi[i];
             float wx[4];
             float wy[4];
-            CubicWeights(fxs[i], a, wx);
-            CubicWeights(fys[i], a, wy);
+            CubicWeights(run.fx[i], a, wx);
+            CubicWeights(run.fy[i], a, wy);
             __m128 const w0 = _mm_set1_ps(wx[0]);
             __m128 const w1 = _mm_set1_ps(wx[1]);
             __m128 const w2 = _mm_set1_ps(wx[2]);
             __m128 const w3 = _mm_set1_ps(wx[3]);
             __m128 v = _mm_setzero_ps();
-            if (x0 >= 1 && x0 + 2 < W && y0 >= 1 && y0 + 2 < H) {
-                std::uint8_t const* q =
-                    data + static_cast<std::size_t>(y0 - 1) * stride + static_cast<std::size_t>(x0 - 1) * IN;
-                for (int j = 0; j < 4; ++j, q += stride) {
-                    __m128i const l16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q)), z);
+            if (x0 >= 1 && x0 + 2 < run.W && y0 >= 1 && y0 + 2 < run.H) {
+                std::uint8_t const* q = run.data + static_cast<std::size_t>(y0 - 1) * run.stride +
+                                        static_cast<std::size_t>(x0 - 1) * IN;
+                for (int j = 0; j < 4; ++j, q += run.stride) {
+                    __m128i const l16 =
+                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q)), z);
                     __m128i const r16 =
                         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(q + 2 * IN)), z);
                     __m128 h = _mm_mul_ps(w0, _mm_cvtepi32_ps(_mm_unpacklo_epi16(l16, z)));
-                    h = _mm_add_ps(h, _mm_mul_ps(w1, _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(l16, 2 * IN), z))));
+                    h = _mm_add_ps(
+                        h,
+                        _mm_mul_ps(w1, _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(l16, 2 * IN), z))));
                     h = _mm_add_ps(h, _mm_mul_ps(w2, _mm_cvtepi32_ps(_mm_unpacklo_epi16(r16, z))));
-                    h = _mm_add_ps(h, _mm_mul_ps(w3, _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(r16, 2 * IN), z))));
+                    h = _mm_add_ps(
+                        h,
+                        _mm_mul_ps(w3, _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(r16, 2 * IN), z))));
                     v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy[j]), h));
                 }
             } else {
                 std::size_t xo[4];
                 for (int k = 0; k < 4; ++k)
-                    xo[k] = static_cast<std::size_t>(std::clamp(x0 - 1 + k, 0, W - 1)) * IN;
+                    xo[k] = static_cast<std::size_t>(std::clamp(x0 - 1 + k, 0, run.W - 1)) * IN;
                 for (int j = 0; j < 4; ++j) {
-                    std::uint8_t const* row = data + static_cast<std::size_t>(std::clamp(y0 - 1 + j, 0, H - 1)) * stride;
+                    std::uint8_t const* row =
+                        run.data +
+                        static_cast<std::size_t>(std::clamp(y0 - 1 + j, 0, run.H - 1)) * run.stride;
                     __m128 h = _mm_mul_ps(w0, Load4(row + xo[0]));
                     h = _mm_add_ps(h, _mm_mul_ps(w1, Load4(row + xo[1])));
                     h = _mm_add_ps(h, _mm_mul_ps(w2, Load4(row + xo[2])));
@@ -668,8 +673,8 @@ long long CubicRunFast8(Source const& s, float a, int b, int e, double const* xs
 }
 
 template <class T, int IN, K KERNEL>
-long long RunFast(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs, double const* ys,
-                  T* outRow, std::uint8_t* painted) {
+long long RunFast(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs,
+                  double const* ys, T* outRow, std::uint8_t* painted) {
     if constexpr (KERNEL == K::Bilinear && sizeof(T) == 1) {
         if (s.avx2) {
             switch (s.layout.fast) {
@@ -825,7 +830,8 @@ struct Job {
     std::vector<Span> fullRow;
 };
 
-template <class T> long long ProcessRow(Job const& job, int r, Scratch& sc) {
+template <class T>
+long long ProcessRow(Job const& job, int r, Scratch& sc) {
     Raster& out = *job.out;
     int const W = out.Width();
     T* row = out.template Row<T>(r);
@@ -918,8 +924,9 @@ bool Paint(std::vector<PaintSource> const& sources, Raster* output, ResampleOpti
         if (!ps.image || ps.image->IsEmpty())
             return Fail(error, "a plane has no image");
         if (ps.image->Type() != out.Type())
-            return Fail(error, std::string("a ") + SampleTypeName(ps.image->Type()) + " image cannot be painted into a " +
-                                   SampleTypeName(out.Type()) + " raster");
+            return Fail(error, std::string("a ") + SampleTypeName(ps.image->Type()) +
+                                   " image cannot be painted into a " + SampleTypeName(out.Type()) +
+                                   " raster");
         if (ps.coverage && (ps.coverage->Width() != out.Width() || ps.coverage->Height() != out.Height()))
             return Fail(error, "a plane's clipping does not match the raster size");
         Source s;
@@ -1017,7 +1024,8 @@ bool Paint(std::vector<PaintSource> const& sources, Raster* output, ResampleOpti
             cv.wait_for(lock, std::chrono::milliseconds(100));
             lock.unlock();
             int const d = done;
-            if (!stop && !Report(options.progress, static_cast<double>(d) / bandCount, options.progressMessage)) {
+            if (!stop &&
+                !Report(options.progress, static_cast<double>(d) / bandCount, options.progressMessage)) {
                 stop = true;
                 cancelled = true;
             }
@@ -1039,8 +1047,9 @@ bool Paint(std::vector<PaintSource> const& sources, Raster* output, ResampleOpti
     return true;
 }
 
-bool Resample(Raster const& input, Homography const& outputToImage, Raster* output, ResampleOptions const& options,
-              std::string* error, Coverage const* coverage, PaintStats* stats) {
+bool Resample(Raster const& input, Homography const& outputToImage, Raster* output,
+              ResampleOptions const& options, std::string* error, Coverage const* coverage,
+              PaintStats* stats) {
     PaintSource s;
     s.image = &input;
     s.outputToImage = outputToImage;

@@ -42,7 +42,7 @@ struct ResampleOptions {
 // One plane to paint: an input image, the map from output pixel coordinates to
 // its pixel coordinates, and the output pixels it may paint.
 struct PaintSource {
-    Raster const* image = nullptr;      // not owned
+    Raster const* image = nullptr; // not owned
     Homography outputToImage;
     Coverage const* coverage = nullptr; // not owned; null: the whole output
 };
@@ -68,13 +68,13 @@ struct PaintStats {
 //
 // False with a message in error for mismatched inputs or a cancel from
 // progress; output is then undefined (write nothing).
-TARVISIMAGING_API bool Paint(std::vector<PaintSource> const& sources, Raster* output, ResampleOptions const& options,
-                             std::string* error, PaintStats* stats = nullptr);
+TARVISIMAGING_API bool Paint(std::vector<PaintSource> const& sources, Raster* output,
+                             ResampleOptions const& options, std::string* error, PaintStats* stats = nullptr);
 
 // One image into output through one map; coverage as in PaintSource.
 TARVISIMAGING_API bool Resample(Raster const& input, Homography const& outputToImage, Raster* output,
-                                ResampleOptions const& options, std::string* error, Coverage const* coverage = nullptr,
-                                PaintStats* stats = nullptr);
+                                ResampleOptions const& options, std::string* error,
+                                Coverage const* coverage = nullptr, PaintStats* stats = nullptr);
 
 // The number of workers for a threads setting (0 or less: all cores, at least 1).
 TARVISIMAGING_API int EffectiveThreads(int threads);

@@ -52,7 +52,8 @@ TEST(Resampler, PixelCentresMapToPixelCentres) {
     for (int c = 2; c < 37; ++c)
         EXPECT_EQ(out.At(c, 3, 0), std::lround(5.0 * (c + 0.5))) << c;
     // The identity reproduces the input with every kernel.
-    Raster const img = MakeRaster(9, 7, 3, SampleType::UInt8, [](int c, int r, int b) { return (c * 31 + r * 17 + b * 71) % 256; });
+    Raster const img = MakeRaster(9, 7, 3, SampleType::UInt8,
+                                  [](int c, int r, int b) { return (c * 31 + r * 17 + b * 71) % 256; });
     for (Resampling k : {Resampling::Nearest, Resampling::Bilinear, Resampling::Cubic}) {
         Raster same = Output(9, 7, 3, SampleType::UInt8);
         ASSERT_TRUE(Resample(img, Homography::Identity(), &same, With(k), &error));
@@ -63,7 +64,9 @@ TEST(Resampler, PixelCentresMapToPixelCentres) {
 TEST(Resampler, NearestTakesThePixelHoldingTheExactPosition) {
     // Every input pixel carries its own coordinates; the output shows which
     // one was taken, checked against the mapping in long double.
-    Raster const coords = MakeRaster(300, 260, 3, SampleType::UInt16, [](int c, int r, int b) { return b == 0 ? c : b == 1 ? r : 7; });
+    Raster const coords = MakeRaster(300, 260, 3, SampleType::UInt16, [](int c, int r, int b) {
+        return b == 0 ? c : b == 1 ? r : 7;
+    });
     Homography const h = Perspective();
     Raster out = Output(240, 220, 4, SampleType::UInt16, 3);
     std::string error;
@@ -115,7 +118,8 @@ TEST(Resampler, RectifiedTargetsLieWhereTheHomographyPutsThem) {
         for (int r = 0; r < out.Height(); ++r)
             for (int c = 0; c < out.Width(); ++c)
                 if (out.At(c, r, 1) != 0) {
-                    diff += std::fabs(out.At(c, r, 0) - tarvis::test::TargetField(targets, 4.0, c + 0.5, r + 0.5));
+                    diff += std::fabs(out.At(c, r, 0) -
+                                      tarvis::test::TargetField(targets, 4.0, c + 0.5, r + 0.5));
                     ++n;
                 }
         EXPECT_LT(worst, k == Resampling::Nearest ? 0.25 : 0.1);
@@ -126,7 +130,8 @@ TEST(Resampler, RectifiedTargetsLieWhereTheHomographyPutsThem) {
 TEST(Resampler, AreaAveragingStopsAliasingWhenDownsampling) {
     // Stripes two pixels wide, reduced by 4 (and turned a little): without
     // averaging the output shows moiré, with it an even middle gray.
-    Raster const stripes = MakeRaster(800, 800, 1, SampleType::UInt8, [](int c, int, int) { return (c / 2) % 2 ? 255 : 0; });
+    Raster const stripes =
+        MakeRaster(800, 800, 1, SampleType::UInt8, [](int c, int, int) { return (c / 2) % 2 ? 255 : 0; });
     Homography h;
     double const a = 0.05;
     h.m = {4 * std::cos(a), -4 * std::sin(a), 20, 4 * std::sin(a), 4 * std::cos(a), 10, 0, 0, 1};
@@ -150,7 +155,8 @@ TEST(Resampler, AreaAveragingStopsAliasingWhenDownsampling) {
 }
 
 TEST(Resampler, MosaicPrecedenceTransparencyAndThreadIndependence) {
-    Raster const front = MakeRaster(60, 60, 3, SampleType::UInt8, [](int c, int r, int b) { return 100 + b + (c + r) % 3; });
+    Raster const front =
+        MakeRaster(60, 60, 3, SampleType::UInt8, [](int c, int r, int b) { return 100 + b + (c + r) % 3; });
     Raster const back = MakeRaster(60, 60, 3, SampleType::UInt8, [](int, int, int b) { return 200 + b; });
     Coverage const left = Coverage::FromBorder({{2, 2}, {30, 2}, {30, 40}, {2, 40}}, 64, 48);
     Coverage const right = Coverage::FromBorder({{20, 45}, {60, 45}, {60, 5}, {20, 5}}, 64, 48);
@@ -165,7 +171,7 @@ TEST(Resampler, MosaicPrecedenceTransparencyAndThreadIndependence) {
     PaintStats stats;
     ASSERT_TRUE(Paint(sources, &one, o, &error, &stats)) << error;
     EXPECT_NEAR(one.At(25, 20, 0), 101, 3); // overlap: the front plane
-    EXPECT_EQ(one.At(40, 20, 0), 200);     // only the back plane
+    EXPECT_EQ(one.At(40, 20, 0), 200);      // only the back plane
     EXPECT_EQ(one.At(40, 20, 3), 255);
     EXPECT_EQ(one.At(10, 44, 3), 0); // neither
     EXPECT_EQ(one.At(10, 44, 0), 0);
@@ -180,7 +186,8 @@ TEST(Resampler, MosaicPrecedenceTransparencyAndThreadIndependence) {
     }
 
     // One band without alpha: nodata 0 outside, painted zeros raised to 1.
-    Raster const dark = MakeRaster(60, 60, 1, SampleType::UInt8, [](int c, int, int) { return c < 30 ? 0 : 90; });
+    Raster const dark =
+        MakeRaster(60, 60, 1, SampleType::UInt8, [](int c, int, int) { return c < 30 ? 0 : 90; });
     Raster gray = Output(64, 48, 1, SampleType::UInt8);
     gray.SetNoData(0);
     ASSERT_TRUE(Paint({{&dark, Homography::Identity(), &left}}, &gray, With(Resampling::Nearest), &error));
@@ -189,7 +196,8 @@ TEST(Resampler, MosaicPrecedenceTransparencyAndThreadIndependence) {
 }
 
 TEST(Resampler, SixteenBitSamplesKeepTheirRangeAndCancelStops) {
-    Raster const ramp = MakeRaster(256, 16, 1, SampleType::UInt16, [](int c, int, int) { return 256 * c + 128; });
+    Raster const ramp =
+        MakeRaster(256, 16, 1, SampleType::UInt16, [](int c, int, int) { return 256 * c + 128; });
     Homography shift;
     shift.m = {1, 0, 0.5, 0, 1, 0, 0, 0, 1};
     Raster out = Output(250, 16, 1, SampleType::UInt16);
@@ -238,7 +246,8 @@ TEST(Resampler, VectorPathsAgreeWithTheBandByBandPath) {
                 ::unsetenv("TARVIS_IMAGING_SIMD");
                 EXPECT_TRUE(sse2.SameSamples(all)) << ResamplingName(k) << ", " << bands << " bands";
                 for (int b = 0; b < bands; ++b) {
-                    Raster const one = MakeRaster(41, 33, 1, type, [&](int c, int r, int) { return value(type)(c, r, b); });
+                    Raster const one =
+                        MakeRaster(41, 33, 1, type, [&](int c, int r, int) { return value(type)(c, r, b); });
                     Raster single = Output(45, 36, 1, type);
                     ASSERT_TRUE(Resample(one, h, &single, With(k), &error)) << error;
                     int worst = 0;

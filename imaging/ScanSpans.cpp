@@ -52,7 +52,8 @@ void Normalise(std::vector<Span>& row) {
 } // namespace
 
 Coverage::Coverage(int width, int height)
-    : m_width(std::max(0, width)), m_height(std::max(0, height)), m_rows(static_cast<std::size_t>(m_height)) {}
+    : m_width(std::max(0, width)), m_height(std::max(0, height)), m_rows(static_cast<std::size_t>(m_height)) {
+}
 
 Coverage Coverage::Full(int width, int height) {
     Coverage c(width, height);
@@ -87,7 +88,8 @@ Coverage Coverage::FromBorder(std::vector<Vertex> const& border, int width, int 
             continue;
         edges.push_back({a.x, a.y, b.x, b.y, static_cast<int>(first), static_cast<int>(last)});
     }
-    std::sort(edges.begin(), edges.end(), [](Edge const& p, Edge const& q) { return p.firstRow < q.firstRow; });
+    std::sort(edges.begin(), edges.end(),
+              [](Edge const& p, Edge const& q) { return p.firstRow < q.firstRow; });
 
     // Walk the rows with the active edges; each edge's x is computed from its
     // ends on every row, so long edges do not drift.
