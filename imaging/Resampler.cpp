@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -672,48 +673,34 @@ long long CubicRunFast8(Source const& s, float a, int b, int e, double const* xs
     return count;
 }
 
+// Calls run with the output layout (Layout::fast: 1, 2 or 3) as a constant.
+template <class Run>
+long long WithLayout(int fast, Run&& run) {
+    switch (fast) {
+    case 1:
+        return run(std::integral_constant<int, 1>{});
+    case 2:
+        return run(std::integral_constant<int, 2>{});
+    default:
+        return run(std::integral_constant<int, 3>{});
+    }
+}
+
 template <class T, int IN, K KERNEL>
 long long RunFast(Source const& s, ResampleOptions const& opt, int b, int e, double const* xs,
                   double const* ys, T* outRow, std::uint8_t* painted) {
-    if constexpr (KERNEL == K::Bilinear && sizeof(T) == 1) {
-        if (s.avx2) {
-            switch (s.layout.fast) {
-            case 1:
-                return BilinearRunAvx2<IN, 1>(s, b, e, xs, ys, outRow, painted);
-            case 2:
-                return BilinearRunAvx2<IN, 2>(s, b, e, xs, ys, outRow, painted);
-            default:
-                return BilinearRunAvx2<IN, 3>(s, b, e, xs, ys, outRow, painted);
-            }
+    return WithLayout(s.layout.fast, [&](auto layout) {
+        constexpr int FAST = decltype(layout)::value;
+        if constexpr (KERNEL == K::Bilinear && sizeof(T) == 1) {
+            if (s.avx2)
+                return BilinearRunAvx2<IN, FAST>(s, b, e, xs, ys, outRow, painted);
+            return BilinearRunFast8<IN, FAST>(s, b, e, xs, ys, outRow, painted);
+        } else if constexpr (KERNEL == K::Cubic && sizeof(T) == 1) {
+            return CubicRunFast8<IN, FAST>(s, static_cast<float>(opt.cubicA), b, e, xs, ys, outRow, painted);
+        } else {
+            return SampleRunFast<T, IN, KERNEL, FAST>(s, opt, b, e, xs, ys, outRow, painted);
         }
-        switch (s.layout.fast) {
-        case 1:
-            return BilinearRunFast8<IN, 1>(s, b, e, xs, ys, outRow, painted);
-        case 2:
-            return BilinearRunFast8<IN, 2>(s, b, e, xs, ys, outRow, painted);
-        default:
-            return BilinearRunFast8<IN, 3>(s, b, e, xs, ys, outRow, painted);
-        }
-    }
-    if constexpr (KERNEL == K::Cubic && sizeof(T) == 1) {
-        float const a = static_cast<float>(opt.cubicA);
-        switch (s.layout.fast) {
-        case 1:
-            return CubicRunFast8<IN, 1>(s, a, b, e, xs, ys, outRow, painted);
-        case 2:
-            return CubicRunFast8<IN, 2>(s, a, b, e, xs, ys, outRow, painted);
-        default:
-            return CubicRunFast8<IN, 3>(s, a, b, e, xs, ys, outRow, painted);
-        }
-    }
-    switch (s.layout.fast) {
-    case 1:
-        return SampleRunFast<T, IN, KERNEL, 1>(s, opt, b, e, xs, ys, outRow, painted);
-    case 2:
-        return SampleRunFast<T, IN, KERNEL, 2>(s, opt, b, e, xs, ys, outRow, painted);
-    default:
-        return SampleRunFast<T, IN, KERNEL, 3>(s, opt, b, e, xs, ys, outRow, painted);
-    }
+    });
 }
 #endif
 
