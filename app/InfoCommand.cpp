@@ -194,7 +194,7 @@ json Report(LoadedProject const& loaded) {
                           {"status", e->GetText()},
                           {"warning", e->GetStatus() == ParserStatusOK}});
     return {{"project", loaded.path},   {"photos", photos},         {"cameras", cameras},
-            {"cameraFile", project.GetCameraList().Count()},        {"reseauFiles", reseaus},
+            {"systemCameras", project.GetCameraList().Count()},     {"reseauFiles", reseaus},
             {"reseauPaths", paths},     {"orthophotos", orthos},    {"errors", errors}};
 }
 
