@@ -7,6 +7,8 @@
 
 #include "ProjectCommands.h"
 
+#include "TarvoMeasure.h"
+
 #include "measure/KaMeasure.h"
 #include "project/KaProject.h"
 #include "runtime/KaLogger.h"
@@ -88,7 +90,7 @@ bool CTarvoApp::InitInstance() {
     m_recent = TarvoRecentFiles(GetProfile().GetRecentFiles());
 
     TakeKaProject(std::make_unique<KaProject>());
-    m_measure = std::make_unique<KaMeasure>(m_project.get());
+    m_measure = std::make_unique<CTarvoMeasure>(m_project.get());
 
     m_mainFrame = CreateMainFrame();
     if (!m_mainFrame)
@@ -166,6 +168,8 @@ std::unique_ptr<CTarvoMainFrame> CTarvoApp::CreateMainFrame() {
         return nullptr;
     return frame;
 }
+
+KaMeasure* CTarvoApp::GetKaMeasure() const { return m_measure.get(); }
 
 KaProject* CTarvoApp::TakeKaProject(std::unique_ptr<KaProject> project) {
     std::unique_ptr<KaProject> previous = std::move(m_project);

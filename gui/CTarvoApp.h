@@ -25,6 +25,7 @@
 #include <vector>
 
 class CTarvoMainFrame;
+class CTarvoMeasure;
 class KaMasterLogger;
 class KaMeasure;
 class KaProject;
@@ -77,7 +78,8 @@ public:
     // The current project and the measurement controller (null before
     // InitInstance and after ExitInstance).
     KaProject* GetKaProject() const { return m_project.get(); }
-    KaMeasure* GetKaMeasure() const { return m_measure.get(); }
+    KaMeasure* GetKaMeasure() const;
+    CTarvoMeasure* GetTarvoMeasure() const { return m_measure.get(); }
     // Makes project the current one, owned by the application (the previous one
     // is destroyed), and tells the main window. Returns it.
     KaProject* TakeKaProject(std::unique_ptr<KaProject> project);
@@ -132,7 +134,7 @@ private:
     std::unique_ptr<KaMasterLogger> m_masterLogger;
     std::unique_ptr<TarvoProgressBridge> m_progress;
     std::unique_ptr<KaProject> m_project;
-    std::unique_ptr<KaMeasure> m_measure;
+    std::unique_ptr<CTarvoMeasure> m_measure;
     std::unique_ptr<CTarvoMainFrame> m_mainFrame;
     QString m_projectPath;
     QString m_projectName;

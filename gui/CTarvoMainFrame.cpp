@@ -1,12 +1,15 @@
 #include "CTarvoMainFrame.h"
 
 #include "CTarvoApp.h"
+#include "MeasurePanels.h"
 #include "MessageBox.h"
 #include "Panels.h"
 #include "PhotoImage.h"
 #include "PhotoOverlay.h"
 #include "PhotoView.h"
 #include "ProjectTree.h"
+#include "RectifyDialog.h"
+#include "TarvoMeasure.h"
 #include "TarvoResources.h"
 
 #include "project/KaProject.h"
@@ -18,11 +21,13 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -66,9 +71,24 @@ QString DocumentName(CTarvoApp const& app) {
 
 CTarvoMainFrame::CTarvoMainFrame(CTarvoApp& app, QWidget* parent) : QMainWindow(parent), m_app(app) {
     CreatePanels();
+    CreateMeasuring();
 }
 
-CTarvoMainFrame::~CTarvoMainFrame() { m_app.GetLog().SetListener({}); }
+CTarvoMainFrame::~CTarvoMainFrame() {
+    EndMeasuring();
+    if (m_measure) {
+        m_measure->onChanged = {};
+        m_measure->onProjectWillChange = {};
+        m_measure->onModeChanged = {};
+        m_measure->onObjectPoint = {};
+        m_measure->shownPhoto = {};
+    }
+    if (m_digitizer)
+        m_digitizer->SetDisplay(nullptr);
+    m_view->SetTool(nullptr);
+    m_view->keyHook = {};
+    m_app.GetLog().SetListener({});
+}
 
 void CTarvoMainFrame::CreatePanels() {
     m_view = new TarvoPhotoView(this);
@@ -151,6 +171,23 @@ QAction* CTarvoMainFrame::MakeAction(unsigned int command, unsigned int text, ch
         action->setCheckable(true);
         action->setChecked(true);
         break;
+    case ID_MODE_NONE:
+    case ID_MODE_OBJECT:
+    case ID_MODE_DEFINITION:
+    case ID_MODE_BOUNDS:
+    case ID_MODE_REKT:
+        if (!m_modeGroup)
+            m_modeGroup = new QActionGroup(this);
+        action->setCheckable(true);
+        action->setChecked(command == ID_MODE_NONE);
+        m_modeGroup->addAction(action);
+        break;
+    case ID_POINT_DOWN:
+        action->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
+        break;
+    case ID_POINT_UP:
+        action->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
+        break;
     default:
         break;
     }
@@ -197,7 +234,23 @@ bool CTarvoMainFrame::LoadFrame(unsigned int resourceId, unsigned int style) {
         else if (QAction* action = GetCommandAction(command))
             toolbar->addAction(action);
     }
+    if (!frame->measureToolbar.empty()) {
+        addToolBarBreak();
+        QToolBar* measuring = addToolBar(CTarvoResources::LoadString(IDS_MEASURE_TOOLBAR));
+        measuring->setObjectName(QStringLiteral("MeasureToolBar"));
+        for (unsigned int command : frame->measureToolbar) {
+            if (command == 0) {
+                measuring->addWidget(new QLabel(CTarvoResources::LoadString(IDS_POINT_NUMBER) + QLatin1Char(' ')));
+                measuring->addWidget(m_pointNumber);
+            } else if (QAction* action = GetCommandAction(command)) {
+                if (command == ID_MEASURE_RESEAU || command == ID_POINT_DOWN)
+                    measuring->addSeparator();
+                measuring->addAction(action);
+            }
+        }
+    }
     UpdateTitle();
+    UpdateMeasureUi();
     return true;
 }
 
@@ -304,6 +357,38 @@ bool CTarvoMainFrame::OnCommand(unsigned int command) {
     case ID_APP_ABOUT:
         ShowAboutDialog();
         return true;
+    case ID_MEASURE_RESEAU:
+        ShowDock(m_reseauDock);
+        if (!m_reseau)
+            StartReseauMeasurement();
+        return true;
+    case ID_MEASURE_RECTIFY:
+        if (!TarvoIsHeadless())
+            MakeRectifyDialog()->exec();
+        return true;
+    case ID_MODE_NONE:
+        SelectMeasureTool(TarvoMeasureTool::None);
+        return true;
+    case ID_MODE_OBJECT:
+        SelectMeasureTool(TarvoMeasureTool::ObjectPoints);
+        return true;
+    case ID_MODE_DEFINITION:
+        SelectMeasureTool(TarvoMeasureTool::DefinitionPoints);
+        return true;
+    case ID_MODE_BOUNDS:
+        SelectMeasureTool(TarvoMeasureTool::RegionBounds);
+        return true;
+    case ID_MODE_REKT:
+        SelectMeasureTool(TarvoMeasureTool::Rectification);
+        return true;
+    case ID_POINT_DOWN:
+    case ID_POINT_UP:
+        if (m_digitizer)
+            m_digitizer->Key(m_view->CursorPixel(),
+                             m_digitizer->GetButtonTable().GetButtonCode(command == ID_POINT_UP ? KaDigiBtnIdPlus1
+                                                                                                 : KaDigiBtnIdMinus1));
+        UpdateMeasureUi();
+        return true;
     default:
         return false;
     }
@@ -344,6 +429,7 @@ void CTarvoMainFrame::UpdateTitle() {
 void CTarvoMainFrame::OnProjectChanged() {
     KaProject const* project = m_app.GetKaProject();
     m_currentPhoto = 0;
+    m_orthophoto.clear();
     m_image.reset();
     m_imagePath.clear();
     m_view->SetPhoto(nullptr, QSizeF());
@@ -371,6 +457,7 @@ bool CTarvoMainFrame::ShowPhoto(unsigned int photoId, std::string* error) {
         return false;
     }
     m_currentPhoto = photoId;
+    m_orthophoto.clear();
     m_tree->SelectPhoto(photoId);
 
     TarvoPhotoImage loaded;
@@ -386,15 +473,17 @@ bool CTarvoMainFrame::ShowPhoto(unsigned int photoId, std::string* error) {
     }
     KaRegion const& region = photo->GetDigiRegion();
     m_view->SetPhoto(loaded.image, QSizeF(std::abs(region.Width()), std::abs(region.Height())));
-    TarvoPhotoOverlay overlay = TarvoBuildPhotoOverlay(*photo, project->FindReseauFile(photo));
-    QStringList notes;
-    if (!loaded.image)
-        notes << CTarvoResources::Format(IDS_VIEW_NO_IMAGE, photoId) + QLatin1Char('\n') +
-                     QString::fromLocal8Bit(loaded.error.c_str());
-    if (!overlay.oriented)
-        notes << CTarvoResources::LoadString(IDS_VIEW_NO_ORIENTATION);
-    m_view->SetOverlay(std::move(overlay));
-    m_view->SetMessage(notes.join(QLatin1Char('\n')));
+    m_imageNote = loaded.image ? QString()
+                               : CTarvoResources::Format(IDS_VIEW_NO_IMAGE, photoId) + QLatin1Char('\n') +
+                                     QString::fromLocal8Bit(loaded.error.c_str());
+    if (TarvoCutTool* cut = m_modes ? m_modes->Cut() : nullptr; cut && cut->GetPhoto() != photo) {
+        KaPhoto* editable = m_app.GetKaProject()->FindPhoto(photoId);
+        cut->SetPhoto(editable, true);
+        cut->EditTrafo(cut->GetFirstActiveTrafo() ? cut->GetFirstActiveTrafo() : cut->GetFirstTrafo());
+        m_regionPanel->Refresh();
+    }
+    RefreshOverlay();
+    UpdateMeasureUi();
     if (!loaded.image) {
         KaApplicationLogger::Log(2, loaded.error.c_str());
         if (error)
@@ -503,3 +592,339 @@ void CTarvoMainFrame::HideProgress() {
     m_progress->hide();
     statusBar()->showMessage(CTarvoResources::LoadString(IDS_STATUS_READY));
 }
+
+// Measuring -------------------------------------------------------------------
+
+void CTarvoMainFrame::CreateMeasuring() {
+    m_pointNumber = new QSpinBox(this);
+    m_pointNumber->setRange(0, 999999);
+    m_pointNumber->setSpecialValueText(QStringLiteral("–"));
+    m_pointNumber->setEnabled(false);
+    connect(m_pointNumber, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_updatingNumber && m_modes && value > 0)
+            m_modes->SetPointNumber(static_cast<unsigned int>(value));
+    });
+
+    // The panels wait in their docks, which join the window when first shown.
+    m_reseauPanel = new TarvoReseauPanel;
+    m_reseauDock = new QDockWidget(CTarvoResources::LoadString(IDS_PANEL_RESEAU), this);
+    m_reseauDock->setObjectName(QStringLiteral("ReseauDock"));
+    m_reseauDock->setWidget(m_reseauPanel);
+    m_reseauDock->hide();
+    m_regionPanel = new TarvoRegionPanel;
+    m_regionDock = new QDockWidget(CTarvoResources::LoadString(IDS_PANEL_REGION), this);
+    m_regionDock->setObjectName(QStringLiteral("RegionDock"));
+    m_regionDock->setWidget(m_regionPanel);
+    m_regionDock->hide();
+    connect(m_reseauPanel, &TarvoReseauPanel::startRequested, this, &CTarvoMainFrame::StartReseauMeasurement);
+    connect(m_reseauPanel, &TarvoReseauPanel::closeRequested, this, &CTarvoMainFrame::EndReseauMeasurement);
+    connect(m_reseauPanel, &TarvoReseauPanel::changed, this, &CTarvoMainFrame::ReseauChanged);
+    connect(m_regionPanel, &TarvoRegionPanel::changed, this, [this] {
+        RefreshOverlay();
+        RefreshTree();
+    });
+
+    m_view->keyHook = [this](QKeyEvent* event) { return OnViewKey(event); };
+    connect(m_view, &TarvoPhotoView::pixelClicked, this,
+            [this](QPointF pixel, Qt::MouseButton button, Qt::KeyboardModifiers) { OnViewClicked(pixel, button); });
+    connect(m_view, &TarvoPhotoView::cursorMeasured, this,
+            [this](QPointF pixel) { OnViewClicked(pixel, Qt::LeftButton); });
+
+    m_measure = m_app.GetTarvoMeasure();
+    if (!m_measure)
+        return;
+    m_digitizer = new TarvoScreenDigitizer(m_measure, this);
+    m_modes = std::make_unique<TarvoMeasureModes>(*m_measure, [this] {
+        m_regionPanel->Refresh();
+        RefreshOverlay();
+    });
+    m_measure->onChanged = [this] { RefreshOverlay(); };
+    m_measure->onProjectWillChange = [this] { EndMeasuring(); };
+    m_measure->onModeChanged = [this] { UpdateMeasureUi(); };
+    m_measure->shownPhoto = [this] { return m_currentPhoto; };
+    m_measure->onObjectPoint = [this](KaPoint const& p) {
+        statusBar()->showMessage(CTarvoResources::Format(IDS_STATUS_OBJECT_POINT, m_currentPhoto,
+                                                         QString::number(p.x, 'f', 3), QString::number(p.y, 'f', 3),
+                                                         QString::number(p.z, 'f', 3)));
+    };
+}
+
+void CTarvoMainFrame::ShowDock(QDockWidget* dock) {
+    if (dockWidgetArea(dock) == Qt::NoDockWidgetArea) {
+        QDockWidget* other = dock == m_reseauDock ? m_regionDock : m_reseauDock;
+        if (dockWidgetArea(other) == Qt::NoDockWidgetArea)
+            addDockWidget(Qt::RightDockWidgetArea, dock);
+        else
+            tabifyDockWidget(other, dock);
+    }
+    dock->show();
+    dock->raise();
+}
+
+void CTarvoMainFrame::EndMeasuring() {
+    m_reseau.reset();
+    if (m_modes)
+        m_modes->Select(TarvoMeasureTool::None);
+    if (m_regionPanel)
+        m_regionPanel->SetCutTool(nullptr);
+    if (m_reseauPanel)
+        m_reseauPanel->SetWorkflow(nullptr);
+    m_view->SetTool(nullptr);
+    m_view->SetCursorVisible(false);
+}
+
+void CTarvoMainFrame::SelectMeasureTool(TarvoMeasureTool tool) {
+    if (!m_modes)
+        return;
+    if (tool != TarvoMeasureTool::None)
+        EndReseauMeasurement();
+    m_modes->Select(tool);
+    TarvoCutTool* cut = m_modes->Cut();
+    if (cut) {
+        if (KaPhoto* photo = m_app.GetKaProject() ? m_app.GetKaProject()->FindPhoto(m_currentPhoto) : nullptr) {
+            cut->SetPhoto(photo, true);
+            cut->EditTrafo(cut->GetFirstActiveTrafo() ? cut->GetFirstActiveTrafo() : cut->GetFirstTrafo());
+        }
+        ShowDock(m_regionDock);
+    }
+    m_regionPanel->SetCutTool(cut);
+    m_view->SetTool(cut ? this : nullptr);
+    m_view->SetCursorVisible(tool != TarvoMeasureTool::None);
+    UpdateMeasureUi();
+    RefreshOverlay();
+}
+
+void CTarvoMainFrame::StartReseauMeasurement() {
+    if (!m_measure)
+        return;
+    SelectMeasureTool(TarvoMeasureTool::None);
+    m_reseau.reset();
+    m_targetCross = 0;
+    m_targetStep = -1;
+    m_reseau = std::make_unique<TarvoReseauWorkflow>(m_measure, this, [this](unsigned int photoId) {
+        return photoId == m_currentPhoto ? DisplayedImageSize() : QSizeF();
+    });
+    m_reseauPanel->SetWorkflow(m_reseau.get());
+    ShowDock(m_reseauDock);
+    m_view->SetCursorVisible(true);
+    m_reseau->Start();
+}
+
+void CTarvoMainFrame::EndReseauMeasurement() {
+    if (!m_reseau)
+        return;
+    m_reseau.reset();
+    m_reseauPanel->SetWorkflow(nullptr);
+    m_view->SetCursorVisible(m_modes && m_modes->Current() != TarvoMeasureTool::None);
+    RefreshOverlay();
+    UpdateMeasureUi();
+}
+
+void CTarvoMainFrame::ReseauGone() {
+    // Deleted by its terminate link: the pointer must not delete it again.
+    if (m_reseau)
+        static_cast<void>(m_reseau.release());
+    if (m_reseauPanel)
+        m_reseauPanel->SetWorkflow(nullptr);
+}
+
+void CTarvoMainFrame::ReseauChanged() {
+    m_reseauPanel->Refresh();
+    if (!m_reseau)
+        return;
+    int const step = m_reseau->GetReseauMeasureStep();
+    KaPhoto const* photo = m_reseau->GetReseauPhoto();
+    if (step >= KaReseauStepPreMeasure && photo && photo->GetId() != m_currentPhoto)
+        ShowPhoto(photo->GetId(), nullptr);
+    TarvoReseauTarget const target = m_reseau->NextTarget();
+    int const stage = step * 10 + m_reseau->GetPreReseauMeasureStep();
+    if (target.predicted && (target.number != m_targetCross || stage != m_targetStep))
+        m_view->CenterOn(target.pixel);
+    m_targetCross = target.number;
+    m_targetStep = stage;
+    RefreshOverlay();
+    RefreshTree();
+    UpdateMeasureUi();
+}
+
+std::unique_ptr<TarvoRectifyDialog> CTarvoMainFrame::MakeRectifyDialog() {
+    auto dialog = std::make_unique<TarvoRectifyDialog>(m_measure, m_app.GetProjectPath(), m_currentPhoto, this);
+    connect(dialog.get(), &TarvoRectifyDialog::rectified, this, [this](QString const& path) {
+        RefreshTree();
+        std::string error;
+        ShowOrthophoto(path, &error);
+    });
+    return dialog;
+}
+
+bool CTarvoMainFrame::ShowOrthophoto(QString const& path, std::string* error) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TarvoPhotoImage const loaded = TarvoLoadImageFile(path.toLocal8Bit().toStdString());
+    QApplication::restoreOverrideCursor();
+    if (!loaded.image) {
+        if (error)
+            *error = loaded.error;
+        return false;
+    }
+    SelectMeasureTool(TarvoMeasureTool::None);
+    m_currentPhoto = 0;
+    m_orthophoto = path;
+    m_image.reset();
+    m_imagePath.clear();
+    m_tree->SelectPhoto(0);
+    m_view->SetPhoto(loaded.image, QSizeF());
+    m_view->SetOverlay({});
+    m_view->SetMessage(CTarvoResources::Format(IDS_VIEW_ORTHOPHOTO, QFileInfo(path).fileName()));
+    UpdateMeasureUi();
+    return true;
+}
+
+void CTarvoMainFrame::RefreshTree() {
+    if (KaProject const* project = m_app.GetKaProject()) {
+        m_tree->SetTree(TarvoBuildProjectTree(*project));
+        m_tree->SelectPhoto(m_currentPhoto);
+    }
+}
+
+void CTarvoMainFrame::RefreshOverlay() {
+    KaProject const* project = m_app.GetKaProject();
+    KaPhoto const* photo = project && m_orthophoto.isEmpty() ? project->FindPhoto(m_currentPhoto) : nullptr;
+    if (!photo) {
+        m_view->SetOverlay({});
+        return;
+    }
+    TarvoPhotoOverlay overlay = TarvoBuildPhotoOverlay(*photo, project->FindReseauFile(photo));
+    QStringList notes;
+    if (!m_imageNote.isEmpty())
+        notes << m_imageNote;
+    if (!overlay.oriented)
+        notes << CTarvoResources::LoadString(IDS_VIEW_NO_ORIENTATION);
+    m_view->SetMessage(notes.join(QLatin1Char('\n')));
+    if (m_measure) {
+        if (!m_measure->ArePlanesShown(photo->GetId()))
+            overlay.regions.clear();
+        // The controller's symbols stand where they were measured; they replace
+        // the points of the same number that the photo's lists place.
+        std::vector<TarvoOverlayPoint> const symbols = m_measure->Symbols(*photo);
+        std::erase_if(overlay.points, [&symbols](TarvoOverlayPoint const& p) {
+            return (p.kind == TarvoOverlayPoint::Measurement || p.kind == TarvoOverlayPoint::ImagePoint) &&
+                   std::any_of(symbols.begin(), symbols.end(), [&p](TarvoOverlayPoint const& s) {
+                       return s.id == p.id && (s.kind == TarvoOverlayPoint::ImagePoint) ==
+                                                  (p.kind == TarvoOverlayPoint::ImagePoint);
+                   });
+        });
+        overlay.points.insert(overlay.points.end(), symbols.begin(), symbols.end());
+    }
+    if (TarvoCutTool const* cut = m_modes ? m_modes->Cut() : nullptr; cut && cut->GetPhoto() == photo && cut->GetTrafo()) {
+        for (TarvoOverlayRegion& region : overlay.regions) {
+            if (region.rektId != cut->GetTrafo()->GetId())
+                continue;
+            region.editing = true;
+            int index = 0;
+            for (KaPoint const* p = cut->GetTrafo()->GetRegion().First(); p; p = p->Next(), ++index) {
+                if (p->GetId() == cut->SelectedVertex())
+                    region.selected = index;
+                if (m_dragVertex != 0 && p->GetId() == m_dragVertex && index < region.pixels.size())
+                    region.pixels[index] = m_dragPixel;
+            }
+        }
+    }
+    if (m_reseau) {
+        TarvoReseauTarget const target = m_reseau->NextTarget();
+        if (target.predicted && target.kind == TarvoReseauTarget::Cross)
+            overlay.points.push_back({TarvoOverlayPoint::Temporary, target.number, target.pixel, 0});
+    }
+    m_view->SetOverlay(std::move(overlay));
+}
+
+void CTarvoMainFrame::UpdateMeasureUi() {
+    TarvoMeasureTool const tool = m_modes ? m_modes->Current() : TarvoMeasureTool::None;
+    unsigned int const commands[] = {ID_MODE_NONE, ID_MODE_OBJECT, ID_MODE_DEFINITION, ID_MODE_BOUNDS, ID_MODE_REKT};
+    if (QAction* action = GetCommandAction(commands[static_cast<int>(tool)]))
+        action->setChecked(true);
+    bool const numbered = tool != TarvoMeasureTool::None && tool != TarvoMeasureTool::Rectification && m_currentPhoto;
+    m_updatingNumber = true;
+    m_pointNumber->setEnabled(numbered);
+    m_pointNumber->setValue(numbered && m_measure ? static_cast<int>(m_measure->NextPointNumber(m_currentPhoto)) : 0);
+    m_updatingNumber = false;
+    for (unsigned int command : {ID_POINT_DOWN, ID_POINT_UP})
+        if (QAction* action = GetCommandAction(command))
+            action->setEnabled(numbered);
+}
+
+double CTarvoMainFrame::HandleRadius() const { return 8.0 / m_view->Transform().Zoom(); }
+
+void CTarvoMainFrame::OnViewClicked(QPointF const& pixel, Qt::MouseButton button) {
+    if (!m_digitizer || !m_measure || !m_digitizer->IsDigitizerEnabled())
+        return;
+    if (TarvoCutTool* cut = m_modes ? m_modes->Cut() : nullptr) {
+        if (button == Qt::RightButton) {
+            cut->DeleteVertex(cut->HitVertex(pixel, HandleRadius()));
+        } else if (button == Qt::LeftButton) {
+            cut->PrepareInsert(pixel);
+            m_digitizer->Measure(pixel, TarvoButtonMeasure);
+        }
+        m_regionPanel->Refresh();
+        RefreshTree();
+    } else if (button == Qt::LeftButton || button == Qt::RightButton) {
+        m_digitizer->Measure(pixel, button == Qt::LeftButton ? TarvoButtonMeasure : TarvoButtonFunction);
+    }
+    RefreshOverlay();
+    UpdateMeasureUi();
+}
+
+bool CTarvoMainFrame::OnViewKey(QKeyEvent* event) {
+    if (!m_digitizer || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    int const code = event->key() == Qt::Key_Escape ? TarvoButtonCancel
+                     : event->text().size() == 1    ? event->text().at(0).unicode()
+                                                    : 0;
+    if (!m_digitizer->Key(m_view->CursorPixel(), code))
+        return false;
+    RefreshOverlay();
+    UpdateMeasureUi();
+    return true;
+}
+
+bool CTarvoMainFrame::Press(QPointF const& pixel, Qt::MouseButton button) {
+    TarvoCutTool* cut = m_modes ? m_modes->Cut() : nullptr;
+    if (!cut || button != Qt::LeftButton || !m_digitizer || !m_digitizer->IsDigitizerEnabled())
+        return false;
+    m_dragVertex = cut->HitVertex(pixel, HandleRadius());
+    m_dragPixel = pixel;
+    if (m_dragVertex != 0)
+        cut->SelPoint(m_dragVertex);
+    return m_dragVertex != 0;
+}
+
+void CTarvoMainFrame::Drag(QPointF const& pixel) {
+    m_dragPixel = pixel;
+    RefreshOverlay();
+}
+
+void CTarvoMainFrame::Release(QPointF const& pixel) {
+    TarvoCutTool* cut = m_modes ? m_modes->Cut() : nullptr;
+    unsigned int const vertex = m_dragVertex;
+    m_dragVertex = 0;
+    if (cut && vertex != 0) {
+        cut->PrepareMove(vertex);
+        m_digitizer->Measure(pixel, TarvoButtonMeasure);
+        cut->SetInsertMode(1);
+    }
+    m_regionPanel->Refresh();
+    RefreshOverlay();
+    UpdateMeasureUi();
+}
+
+bool CTarvoMainFrame::DisplayPhoto(unsigned int photoId) { return ShowPhoto(photoId, nullptr); }
+
+QSizeF CTarvoMainFrame::DisplayedImageSize() const {
+    return m_currentPhoto != 0 && m_image ? QSizeF(m_image->BaseSize()) : QSizeF();
+}
+
+void CTarvoMainFrame::DriveTo(QPointF const& pixel) {
+    m_view->CenterOn(pixel);
+    m_view->SetCursorPixel(pixel);
+}
+
+void CTarvoMainFrame::MeasIdStepped() { UpdateMeasureUi(); }

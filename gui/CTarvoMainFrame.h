@@ -7,7 +7,11 @@
 // mouse and the progress of long jobs in the status bar. Its placement is kept
 // in the user's settings under a name.
 
+#include "MeasureModes.h"
+#include "PhotoView.h"
 #include "ProgressSink.h"
+#include "ReseauWorkflow.h"
+#include "ScreenDigitizer.h"
 
 #include <QMainWindow>
 
@@ -17,7 +21,11 @@
 #include <vector>
 
 class CTarvoApp;
+class CTarvoMeasure;
 class QAction;
+class QActionGroup;
+class QDockWidget;
+class QSpinBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -26,6 +34,9 @@ class TarvoLogPanel;
 class TarvoPhotoView;
 class TarvoProjectTreePanel;
 class TarvoReadErrorPanel;
+class TarvoRectifyDialog;
+class TarvoRegionPanel;
+class TarvoReseauPanel;
 
 // Window styles of LoadFrame.
 enum TarvoFrameStyle : unsigned int {
@@ -33,7 +44,16 @@ enum TarvoFrameStyle : unsigned int {
     FrameAddToTitle = 0x00008000  // the project's name in the title
 };
 
-class CTarvoMainFrame : public QMainWindow, public TarvoProgressSink {
+// The window measures too: the photo view is the on-screen digitizer of the
+// measurement controller; the tool bar picks a measuring mode and steps the
+// point number; the reseau panel leads through a reseau measurement, the
+// region panel with the mouse on the view cuts valid regions, and the
+// rectification dialog writes orthophotos.
+class CTarvoMainFrame : public QMainWindow,
+                        public TarvoProgressSink,
+                        public TarvoDigitizerDisplay,
+                        public TarvoReseauListener,
+                        private TarvoViewTool {
     Q_OBJECT
 
 public:
@@ -85,6 +105,36 @@ public:
     TarvoReadErrorPanel* ReadErrors() const { return m_errors; }
     TarvoLogPanel* LogPanel() const { return m_log; }
 
+    // Measuring.
+    TarvoScreenDigitizer* Digitizer() const { return m_digitizer; }
+    TarvoMeasureModes* MeasureModes() const { return m_modes.get(); }
+    void SelectMeasureTool(TarvoMeasureTool tool);
+    TarvoReseauWorkflow* ReseauWorkflow() const { return m_reseau.get(); }
+    void StartReseauMeasurement();
+    void EndReseauMeasurement();
+    TarvoReseauPanel* ReseauPanel() const { return m_reseauPanel; }
+    TarvoRegionPanel* RegionPanel() const { return m_regionPanel; }
+    QSpinBox* PointNumberBox() const { return m_pointNumber; }
+    // The rectification dialog on the current project; a successful run shows
+    // its orthophoto.
+    std::unique_ptr<TarvoRectifyDialog> MakeRectifyDialog();
+    // Shows a raster file (an orthophoto) in the view, without overlay.
+    bool ShowOrthophoto(QString const& path, std::string* error);
+    QString const& ShownOrthophoto() const { return m_orthophoto; }
+    // The overlay of the photo shown anew: its data, the controller's symbols,
+    // the region being cut and the cross to measure next.
+    void RefreshOverlay();
+
+    // TarvoDigitizerDisplay
+    bool DisplayPhoto(unsigned int photoId) override;
+    unsigned int DisplayedPhoto() const override { return m_currentPhoto; }
+    QSizeF DisplayedImageSize() const override;
+    void DriveTo(QPointF const& pixel) override;
+    void MeasIdStepped() override;
+    // TarvoReseauListener
+    void ReseauChanged() override;
+    void ReseauGone() override;
+
     // TarvoProgressSink: the progress bar of the status bar.
     void ShowProgress(QString const& text, int lower, int upper) override;
     void SetProgress(int position) override;
@@ -95,7 +145,20 @@ protected:
     CTarvoApp& App() const { return m_app; }
 
 private:
+    // TarvoViewTool: dragging a vertex of the region being cut.
+    bool Press(QPointF const& pixel, Qt::MouseButton button) override;
+    void Drag(QPointF const& pixel) override;
+    void Release(QPointF const& pixel) override;
+
     void CreatePanels();
+    void CreateMeasuring();
+    void OnViewClicked(QPointF const& pixel, Qt::MouseButton button);
+    bool OnViewKey(class QKeyEvent* event);
+    void EndMeasuring();
+    void ShowDock(QDockWidget* dock);
+    void UpdateMeasureUi();
+    void RefreshTree();
+    double HandleRadius() const;
     QAction* MakeAction(unsigned int command, unsigned int text, char const* shortcut);
     void BuildLanguageMenu(QMenu* menu);
     void UpdateRecentMenu();
@@ -119,4 +182,22 @@ private:
     unsigned int m_currentPhoto = 0;
     std::string m_imagePath; // the image read last, kept for showing its photo again
     std::shared_ptr<TarvoImagePyramid const> m_image;
+    QString m_orthophoto; // the raster shown instead of a photo
+    QString m_imageNote;  // why the photo shown has no image
+
+    CTarvoMeasure* m_measure = nullptr;         // the application's
+    TarvoScreenDigitizer* m_digitizer = nullptr; // owned by the controller
+    std::unique_ptr<TarvoMeasureModes> m_modes;
+    std::unique_ptr<TarvoReseauWorkflow> m_reseau;
+    TarvoReseauPanel* m_reseauPanel = nullptr;
+    TarvoRegionPanel* m_regionPanel = nullptr;
+    QDockWidget* m_reseauDock = nullptr;
+    QDockWidget* m_regionDock = nullptr;
+    QActionGroup* m_modeGroup = nullptr;
+    QSpinBox* m_pointNumber = nullptr;
+    bool m_updatingNumber = false;
+    unsigned int m_targetCross = 0; // the cross the view was last centred on
+    int m_targetStep = -1;
+    unsigned int m_dragVertex = 0;
+    QPointF m_dragPixel;
 };

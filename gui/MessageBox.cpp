@@ -1,14 +1,27 @@
 #include "MessageBox.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 TarvoMessageHook& Hook() {
     static TarvoMessageHook hook;
+    return hook;
+}
+
+TarvoChoiceHook& ChoiceHook() {
+    static TarvoChoiceHook hook;
+    return hook;
+}
+
+TarvoFileHook& FileHook() {
+    static TarvoFileHook hook;
     return hook;
 }
 
@@ -81,4 +94,44 @@ TarvoAnswer TarvoMessageBox(QString const& text, TarvoButtons buttons, TarvoIcon
                : buttons == TarvoButtons::YesNo    ? TarvoAnswer::No
                                                    : TarvoAnswer::Ok;
     }
+}
+
+TarvoChoiceHook TarvoSetChoiceHook(TarvoChoiceHook hook) {
+    TarvoChoiceHook previous = std::move(ChoiceHook());
+    ChoiceHook() = std::move(hook);
+    return previous;
+}
+
+int TarvoChoiceBox(QString const& text, QStringList const& choices, int headlessChoice, TarvoIcon icon) {
+    if (ChoiceHook())
+        return ChoiceHook()(text, choices);
+    if (TarvoIsHeadless()) {
+        std::fprintf(stderr, "%s: %s\n", Caption().toLocal8Bit().constData(), text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return headlessChoice;
+    }
+    QMessageBox box(ToQt(icon), Caption(), text);
+    std::vector<QAbstractButton*> buttons;
+    for (QString const& choice : choices)
+        buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+TarvoFileHook TarvoSetFileHook(TarvoFileHook hook) {
+    TarvoFileHook previous = std::move(FileHook());
+    FileHook() = std::move(hook);
+    return previous;
+}
+
+QString TarvoOpenFileName(QString const& caption, QString const& folder, QString const& filter) {
+    if (FileHook())
+        return FileHook()(caption, folder);
+    if (TarvoIsHeadless())
+        return {};
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
 }

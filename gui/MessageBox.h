@@ -5,6 +5,7 @@
 // the offscreen or minimal platform), where the default answer is taken.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,3 +31,17 @@ QString const& TarvoMessageCaption();
 // Returns the one that was set before.
 using TarvoMessageHook = std::function<TarvoAnswer(QString const& caption, QString const& text, TarvoButtons)>;
 TarvoMessageHook TarvoSetMessageHook(TarvoMessageHook hook);
+
+// A choice among several answers (buttons in this order); the index of the one
+// taken, or -1 when the box was closed. Headless it prints the text and returns
+// headlessChoice.
+int TarvoChoiceBox(QString const& text, QStringList const& choices, int headlessChoice,
+                   TarvoIcon icon = TarvoIcon::Question);
+using TarvoChoiceHook = std::function<int(QString const& text, QStringList const& choices)>;
+TarvoChoiceHook TarvoSetChoiceHook(TarvoChoiceHook hook);
+
+// The name of an existing file to open; empty when none was chosen (always
+// headless).
+QString TarvoOpenFileName(QString const& caption, QString const& folder, QString const& filter);
+using TarvoFileHook = std::function<QString(QString const& caption, QString const& folder)>;
+TarvoFileHook TarvoSetFileHook(TarvoFileHook hook);

@@ -26,9 +26,13 @@ TarvoPhotoImage TarvoLoadPhotoImage(std::string const& projectFile, KaPhoto cons
             result.error += " (looked for " + tried.front() + ")";
         return result;
     }
-    result.path = *path;
+    return TarvoLoadImageFile(*path);
+}
 
-    String const text = ("Reading " + std::filesystem::path(*path).filename().string()).c_str();
+TarvoPhotoImage TarvoLoadImageFile(std::string const& path) {
+    TarvoPhotoImage result;
+    result.path = path;
+    String const text = ("Reading " + std::filesystem::path(path).filename().string()).c_str();
     KaProgressBarRouter::ShowProgressBar(text, 0, 100);
     int shown = -1;
     tarvis::ProgressFn const progress = [&shown](double fraction, std::string const&) {
@@ -39,7 +43,7 @@ TarvoPhotoImage TarvoLoadPhotoImage(std::string const& projectFile, KaPhoto cons
     };
     tarvis::Raster raster;
     std::string error;
-    bool const read = tarvis::ReadRasterFile(*path, &raster, &error, progress);
+    bool const read = tarvis::ReadRasterFile(path, &raster, &error, progress);
     KaProgressBarRouter::HideProgressBar();
     if (!read) {
         result.error = error;

@@ -22,3 +22,5 @@ struct TarvoPhotoImage {
 // file) and reads it through the imaging layer, reporting progress through
 // KaProgressBarRouter. projectFile names the project in messages.
 TarvoPhotoImage TarvoLoadPhotoImage(std::string const& projectFile, KaPhoto const& photo);
+// Reads an image file (a photo's, or an orthophoto) in the same way.
+TarvoPhotoImage TarvoLoadImageFile(std::string const& path);

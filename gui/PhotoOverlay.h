@@ -33,6 +33,8 @@ struct TarvoOverlayRegion {
     QString name;
     bool active = true;
     QPolygonF pixels;
+    bool editing = false;  // its vertices are shown as handles
+    int selected = -1;     // the index of the selected vertex (-1: none)
 };
 
 struct TarvoPhotoOverlay {

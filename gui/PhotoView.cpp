@@ -73,6 +73,23 @@ void TarvoPhotoView::SetMessage(QString const& message) {
     update();
 }
 
+void TarvoPhotoView::CenterOn(QPointF const& pixel) {
+    m_fitted = false;
+    m_transform.CenterOn(pixel, QSizeF(size()));
+    update();
+}
+
+void TarvoPhotoView::SetCursorVisible(bool visible) {
+    m_cursorVisible = visible;
+    update();
+}
+
+void TarvoPhotoView::SetCursorPixel(QPointF const& pixel) {
+    m_cursor = pixel;
+    if (m_cursorVisible)
+        update();
+}
+
 void TarvoPhotoView::ZoomIn() { ZoomAtCentre(kZoomStep); }
 void TarvoPhotoView::ZoomOut() { ZoomAtCentre(1.0 / kZoomStep); }
 
@@ -109,6 +126,17 @@ void TarvoPhotoView::paintEvent(QPaintEvent*) {
         painter.drawRect(frame);
         if (m_overlayVisible)
             DrawOverlay(painter);
+        if (m_cursorVisible) {
+            QPointF const at = m_transform.ToView(m_cursor);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (int pass = 0; pass < 2; ++pass) {
+                painter.setPen(pass == 0 ? QPen(QColor(0, 0, 0, 160), 3) : QPen(QColor(255, 255, 255), 1));
+                painter.drawLine(at - QPointF(16, 0), at - QPointF(4, 0));
+                painter.drawLine(at + QPointF(4, 0), at + QPointF(16, 0));
+                painter.drawLine(at - QPointF(0, 16), at - QPointF(0, 4));
+                painter.drawLine(at + QPointF(0, 4), at + QPointF(0, 16));
+            }
+        }
     }
     if (!m_message.isEmpty()) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -155,6 +183,13 @@ void TarvoPhotoView::DrawOverlay(QPainter& painter) {
         painter.setBrush(fill);
         painter.setPen(QPen(colour, 2, region.active ? Qt::SolidLine : Qt::DashLine));
         painter.drawPolygon(view);
+        if (region.editing) {
+            painter.setPen(QPen(QColor(0, 0, 0), 1));
+            for (int v = 0; v < view.size(); ++v) {
+                painter.setBrush(v == region.selected ? QColor(255, 255, 255) : colour);
+                painter.drawRect(QRectF(view[v] - QPointF(4, 4), QSizeF(8, 8)));
+            }
+        }
         if (!view.isEmpty()) {
             QString const label = region.name.isEmpty() ? QString::number(region.rektId)
                                                         : QStringLiteral("%1 %2").arg(region.rektId).arg(region.name);
@@ -204,6 +239,7 @@ void TarvoPhotoView::wheelEvent(QWheelEvent* event) {
 }
 
 void TarvoPhotoView::mousePressEvent(QMouseEvent* event) {
+    m_toolGrab = m_tool && m_tool->Press(m_transform.ToImage(event->position()), event->button());
     m_pressPos = m_lastPos = event->position().toPoint();
     m_pressButton = event->button();
     m_dragging = false;
@@ -211,7 +247,13 @@ void TarvoPhotoView::mousePressEvent(QMouseEvent* event) {
 
 void TarvoPhotoView::mouseMoveEvent(QMouseEvent* event) {
     QPoint const pos = event->position().toPoint();
-    emit pixelHovered(m_transform.ToImage(event->position()));
+    QPointF const pixel = m_transform.ToImage(event->position());
+    emit pixelHovered(pixel);
+    SetCursorPixel(pixel);
+    if (m_toolGrab) {
+        m_tool->Drag(pixel);
+        return;
+    }
     if (event->buttons() == Qt::NoButton)
         return;
     if (!m_dragging && (pos - m_pressPos).manhattanLength() > kDragThreshold)
@@ -225,6 +267,13 @@ void TarvoPhotoView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TarvoPhotoView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_toolGrab) {
+        m_toolGrab = false;
+        if (m_tool)
+            m_tool->Release(m_transform.ToImage(event->position()));
+        m_pressButton = Qt::NoButton;
+        return;
+    }
     if (!m_dragging && event->button() == m_pressButton)
         emit pixelClicked(m_transform.ToImage(event->position()), event->button(), event->modifiers());
     m_dragging = false;
@@ -232,7 +281,32 @@ void TarvoPhotoView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TarvoPhotoView::keyPressEvent(QKeyEvent* event) {
+    if (keyHook && keyHook(event))
+        return;
     double const step = 40.0;
+    if (m_cursorVisible) {
+        // The measuring cursor, placed to a tenth of a pixel.
+        double const nudge = 0.1;
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (!(event->modifiers() & Qt::ShiftModifier))
+                break;
+            SetCursorPixel(m_cursor + QPointF(event->key() == Qt::Key_Left ? -nudge : event->key() == Qt::Key_Right ? nudge : 0,
+                                              event->key() == Qt::Key_Up ? -nudge : event->key() == Qt::Key_Down ? nudge : 0));
+            emit pixelHovered(m_cursor);
+            return;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit cursorMeasured(m_cursor);
+            return;
+        default:
+            break;
+        }
+    }
     switch (event->key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal:

@@ -12,7 +12,20 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+// Something the mouse works with on the view instead of panning, such as a
+// vertex being dragged. Positions are image pixels.
+class TarvoViewTool {
+public:
+    virtual ~TarvoViewTool() = default;
+    // True when the tool takes this press and the drag that follows.
+    virtual bool Press(QPointF const& pixel, Qt::MouseButton button) = 0;
+    virtual void Drag(QPointF const& pixel) = 0;
+    virtual void Release(QPointF const& pixel) = 0;
+};
 
 class TarvoPhotoView : public QWidget {
     Q_OBJECT
@@ -36,6 +49,21 @@ public:
     QString const& Message() const { return m_message; }
 
     TarvoViewTransform const& Transform() const { return m_transform; }
+    // Centres the view on an image position (the zoom stays).
+    void CenterOn(QPointF const& pixel);
+
+    // The measuring cursor: a cross-hair at an image position that follows the
+    // mouse and moves by a tenth of a pixel with Shift and the arrow keys;
+    // Space or Return measures there (cursorMeasured). Shown while measuring.
+    void SetCursorVisible(bool visible);
+    bool IsCursorVisible() const { return m_cursorVisible; }
+    void SetCursorPixel(QPointF const& pixel);
+    QPointF CursorPixel() const { return m_cursor; }
+
+    // The tool that may take presses and drags (null: none); not owned.
+    void SetTool(TarvoViewTool* tool) { m_tool = tool; }
+    // Offered every key first; true when it took it.
+    std::function<bool(QKeyEvent*)> keyHook;
     // The pyramid level the last paint drew (-1: none).
     int LastLevel() const { return m_lastLevel; }
 
@@ -51,6 +79,8 @@ signals:
     // The image position under the mouse.
     void pixelHovered(QPointF pixel);
     void zoomChanged(double zoom);
+    // Space or Return with the measuring cursor shown.
+    void cursorMeasured(QPointF pixel);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +104,11 @@ private:
     TarvoViewTransform m_transform;
     bool m_fitted = true; // follow the view's size until the user zooms or pans
     int m_lastLevel = -1;
+
+    QPointF m_cursor;
+    bool m_cursorVisible = false;
+    TarvoViewTool* m_tool = nullptr;
+    bool m_toolGrab = false;
 
     QPoint m_pressPos;
     QPoint m_lastPos;

@@ -11,8 +11,9 @@ std::shared_ptr<tarvis::gui::LanguageModule const>& ActiveModule() {
     return module;
 }
 
-// The main window: file, view, language and help menus; the tool bar holds the
-// file and zoom commands.
+// The main window: file, view, measure, language and help menus; the tool bar
+// holds the file and zoom commands, the measuring tool bar the modes, the point
+// number and the workflows.
 TarvoFrameResource MainFrameResource() {
     using K = TarvoMenuItem::Kind;
     TarvoFrameResource frame;
@@ -35,11 +36,25 @@ TarvoFrameResource MainFrameResource() {
           {K::Command, ID_VIEW_ZOOM_ACTUAL, IDS_VIEW_ZOOM_ACTUAL, "Ctrl+1"},
           {K::Separator},
           {K::Command, ID_VIEW_OVERLAY, IDS_VIEW_OVERLAY, "Ctrl+M"}}},
+        {IDS_MENU_MEASURE,
+         {{K::Command, ID_MEASURE_RESEAU, IDS_MEASURE_RESEAU, "Ctrl+R"},
+          {K::Command, ID_MEASURE_RECTIFY, IDS_MEASURE_RECTIFY, "Ctrl+E"},
+          {K::Separator},
+          {K::Command, ID_MODE_NONE, IDS_MODE_NONE, nullptr},
+          {K::Command, ID_MODE_OBJECT, IDS_MODE_OBJECT, nullptr},
+          {K::Command, ID_MODE_DEFINITION, IDS_MODE_DEFINITION, nullptr},
+          {K::Command, ID_MODE_BOUNDS, IDS_MODE_BOUNDS, nullptr},
+          {K::Command, ID_MODE_REKT, IDS_MODE_REKT, nullptr},
+          {K::Separator},
+          {K::Command, ID_POINT_DOWN, IDS_POINT_DOWN, "Ctrl+,"},
+          {K::Command, ID_POINT_UP, IDS_POINT_UP, "Ctrl+."}}},
         {IDS_MENU_LANGUAGE, {{K::Languages, ID_LANGUAGE_FIRST}}},
         {IDS_MENU_HELP, {{K::Command, ID_APP_ABOUT, IDS_APP_ABOUT}}},
     };
     frame.toolbar = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT,
                      ID_VIEW_ZOOM_FIT};
+    frame.measureToolbar = {ID_MODE_NONE, ID_MODE_OBJECT, ID_MODE_DEFINITION, ID_MODE_BOUNDS, ID_MODE_REKT,
+                            ID_POINT_DOWN, 0, ID_POINT_UP, ID_MEASURE_RESEAU, ID_MEASURE_RECTIFY};
     return frame;
 }
 

@@ -42,6 +42,7 @@ struct TarvoFrameResource {
     unsigned int title = 0;
     std::vector<TarvoMenu> menus;
     std::vector<unsigned int> toolbar;
+    std::vector<unsigned int> measureToolbar; // the measuring tool bar (0: the point number)
 };
 
 class CTarvoResources {

@@ -1,0 +1,499 @@
+// Measuring and rectifying in the main window of TarvisApp, driven by mouse
+// events on the photo view: the reseau of the scanned film measured cross by
+// cross (the bad cross removed), a valid region cut with the mouse, the
+// measuring modes with their point numbers, and the rectification dialog
+// against `tarvis rectify`. Screenshots of the reseau measurement go to the
+// build folder.
+
+#include "CTARVOSYSRektApp.h"
+#include "CTarvoMainFrame.h"
+#include "GuiTestUtil.h"
+#include "MeasurePanels.h"
+#include "PhotoView.h"
+#include "ProjectCommands.h"
+#include "RectifyCommand.h"
+#include "RectifyDialog.h"
+#include "TarvoMeasure.h"
+#include "TarvoResources.h"
+
+#include "model/KaPhoto.h"
+#include "project/KaProject.h"
+#include "rekt/KaRektTrafo.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace tarvis::test;
+
+namespace {
+
+std::string const kExamples = TARVIS_EXAMPLES_DIR;
+fs::path const kScreenshots = TARVIS_SCREENSHOT_DIR;
+
+std::string ReadAll(fs::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The scanned film and what belongs to it, in a folder of their own.
+fs::path CopyFilm(fs::path const& folder) {
+    for (char const* name : {"film.pro", "film.jpg", "reseau_5x5.res", "film_crosses.imo", "film_targets.imo",
+                             "aerial_targets.coo"})
+        fs::copy_file(fs::path(kExamples) / name, folder / name);
+    return folder / "film.pro";
+}
+
+// The crosses as measured on the scan (pixels); cross 33 is the bad one.
+std::map<unsigned int, QPointF> ReadCrosses(fs::path const& path) {
+    std::map<unsigned int, QPointF> crosses;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ';')
+            continue;
+        std::istringstream row(line);
+        unsigned int id = 0;
+        double x = 0, y = 0;
+        if (row >> id >> x >> y)
+            crosses[id] = QPointF(x, y);
+    }
+    return crosses;
+}
+
+// The program in English, as the screenshots of the README show it.
+struct StartedApp {
+    CTARVOSYSRektApp app;
+    explicit StartedApp(std::string const& project) {
+        {
+            CTarvoUserSettings settings;
+            settings.SetString(QStringLiteral("TarvoLanguage"), QStringLiteral("ENG"));
+            settings.Sync();
+        }
+        app.SetProgramFolder(QString::fromStdString(TARVIS_LANG_DIR));
+        TarvoCommandLine line;
+        line.project = QString::fromStdString(project);
+        line.quiet = true;
+        app.SetCommandLine(line);
+        started = app.InitInstance();
+    }
+    ~StartedApp() {
+        if (started)
+            app.ExitInstance();
+    }
+    CTarvoMainFrame& Frame() { return *app.GetMainFrame(); }
+    TarvoPhotoView& View() { return *Frame().PhotoView(); }
+    KaProject& Project() { return *app.GetKaProject(); }
+    bool started = false;
+};
+
+QPoint ViewPos(TarvoPhotoView& view, QPointF const& pixel) { return view.Transform().ToView(pixel).toPoint(); }
+
+// A click as a user makes it: on the view pixel nearest to the image position.
+// Returns the image position the view reports for it.
+QPointF Click(TarvoPhotoView& view, QPointF const& pixel, Qt::MouseButton button = Qt::LeftButton) {
+    QPoint const at = ViewPos(view, pixel);
+    QTest::mouseClick(&view, button, {}, at);
+    return view.Transform().ToImage(QPointF(at));
+}
+
+QPointF ViewCentre(TarvoPhotoView& view) {
+    return view.Transform().ToImage(QPointF(view.width() / 2.0, view.height() / 2.0));
+}
+
+void ZoomTo(TarvoPhotoView& view, int steps) {
+    view.ZoomActual();
+    for (int i = 0; i < steps; ++i)
+        view.ZoomIn();
+}
+
+void Screenshot(CTARVOSYSRektApp& app, char const* name) {
+    fs::create_directories(kScreenshots);
+    std::string error;
+    EXPECT_TRUE(app.WriteScreenshot(QString::fromStdString((kScreenshots / name).string()), &error)) << error;
+}
+
+// The image coordinates of a pixel position on a photo.
+QPointF ToImage(KaPhoto const& photo, QPointF const& pixel) {
+    KaPoint p(1, pixel.x(), pixel.y());
+    photo.ConvertBiko(&p, CB_PIXEL_TO_BIKO);
+    return {p.x, p.y};
+}
+
+int RunCommand(std::function<int(std::ostream&, std::ostream&)> const& command) {
+    std::ostringstream out, err;
+    int const code = command(out, err);
+    EXPECT_EQ(code, 0) << err.str();
+    return code;
+}
+
+// The film's interior orientation and its rectification from the ground
+// targets, as `tarvis reseau` and `tarvis define` make them.
+void OrientAndDefine(fs::path const& project) {
+    tarvis::ReseauOptions reseau;
+    reseau.project = project.string();
+    reseau.photo = 1;
+    reseau.crosses = (project.parent_path() / "film_crosses.imo").string();
+    reseau.type = "affine";
+    reseau.limit = 0.0;
+    RunCommand([&](std::ostream& out, std::ostream& err) { return tarvis::RunReseau(reseau, out, err); });
+    tarvis::DefineOptions define;
+    define.project = project.string();
+    define.photo = 1;
+    define.imagePoints = (project.parent_path() / "film_targets.imo").string();
+    define.control = (project.parent_path() / "aerial_targets.coo").string();
+    define.region = "265,367,1068,964";
+    define.name = "Ground";
+    RunCommand([&](std::ostream& out, std::ostream& err) { return tarvis::RunDefine(define, out, err); });
+}
+
+} // namespace
+
+TEST(TarvisAppMeasure, MeasuresTheReseauOfTheScannedFilmWithTheMouse) {
+    FreshSettings fresh;
+    TempFolder work;
+    fs::path const project = CopyFilm(work.path);
+    std::map<unsigned int, QPointF> const crosses = ReadCrosses(work.path / "film_crosses.imo");
+    ASSERT_EQ(crosses.size(), 25u);
+    StartedApp started(project.string());
+    ASSERT_TRUE(started.started);
+    CTarvoMainFrame& frame = started.Frame();
+    TarvoPhotoView& view = started.View();
+    ASSERT_EQ(frame.CurrentPhoto(), 1u);
+    KaPhoto* photo = started.Project().FindPhoto(1);
+
+    // Choosing the photo and its reseau.
+    EXPECT_TRUE(frame.OnCommand(ID_MEASURE_RESEAU));
+    TarvoReseauWorkflow* reseau = frame.ReseauWorkflow();
+    ASSERT_NE(reseau, nullptr);
+    TarvoReseauPanel* panel = frame.ReseauPanel();
+    EXPECT_EQ(reseau->GetReseauMeasureStep(), KaReseauStepSelect);
+    EXPECT_TRUE(reseau->IsValidReseaufile());
+    EXPECT_EQ(panel->PhotoChoice()->currentData().toUInt(), 1u);
+    unsigned int const cross1 = reseau->GetCross1(), cross2 = reseau->GetCross2();
+    ASSERT_TRUE(crosses.count(cross1) && crosses.count(cross2));
+
+    // The pre-measurement: the first cross, the image size by itself, the second cross.
+    QTest::mouseClick(panel->NextButton(), Qt::LeftButton);
+    ASSERT_EQ(reseau->GetReseauMeasureStep(), KaReseauStepPreMeasure);
+    EXPECT_EQ(reseau->NextTarget().number, cross1);
+    EXPECT_TRUE(panel->Prompt()->text().contains(QString::number(cross1)));
+    ZoomTo(view, 9);
+    view.CenterOn(crosses.at(cross1));
+    Click(view, crosses.at(cross1));
+    EXPECT_EQ(reseau->GetPreReseauMeasureStep(), KaPreStepCross2);
+    EXPECT_EQ(photo->GetDigiRegion().Width(), 1334);
+    EXPECT_EQ(photo->GetDigiRegion().Height(), 1332);
+    EXPECT_EQ(reseau->NextTarget().number, cross2);
+    view.CenterOn(crosses.at(cross2));
+    Click(view, crosses.at(cross2));
+    ASSERT_EQ(reseau->GetReseauMeasureStep(), KaReseauStepMeasure);
+    panel->TrafoChoice()->setCurrentIndex(2); // affine
+    Screenshot(started.app, "reseau-1-premeasured.png");
+
+    // Cross by cross: the view is centred on the predicted position, which lies
+    // near the cross; the click measures the cross there.
+    int measured = 2;
+    for (TarvoReseauTarget target = reseau->NextTarget(); target.kind == TarvoReseauTarget::Cross;
+         target = reseau->NextTarget()) {
+        ASSERT_TRUE(target.predicted);
+        QPointF const truth = crosses.at(target.number);
+        EXPECT_LT(QLineF(target.pixel, truth).length(), target.number == 33 ? 5.0 : 2.5) << target.number;
+        EXPECT_LT(QLineF(ViewCentre(view), target.pixel).length(), 0.5) << target.number;
+        Click(view, truth);
+        ASSERT_NE(photo->FindMeasure(target.number), nullptr) << target.number;
+        EXPECT_EQ(photo->CountMeasure(), ++measured);
+        if (measured == 14) {
+            view.ZoomToFit();
+            Screenshot(started.app, "reseau-2-measuring.png");
+            ZoomTo(view, 9);
+            view.CenterOn(reseau->NextTarget().pixel);
+        }
+    }
+    EXPECT_EQ(measured, 25);
+    EXPECT_EQ(panel->Residuals()->rowCount(), 25);
+    EXPECT_EQ(reseau->GetMaxError(), 33u);
+    view.ZoomToFit();
+    Screenshot(started.app, "reseau-3-all-crosses.png");
+
+    // The bad cross goes; the others stay.
+    QTest::mouseClick(panel->RemoveWorstButton(), Qt::LeftButton);
+    EXPECT_EQ(photo->CountMeasure(), 24);
+    EXPECT_EQ(photo->FindMeasure(33), nullptr);
+    EXPECT_EQ(panel->Residuals()->rowCount(), 24);
+    QTest::mouseClick(panel->RemoveWorstButton(), Qt::LeftButton);
+    EXPECT_EQ(photo->CountMeasure(), 24) << "no other cross is bad";
+
+    QTest::mouseClick(panel->FinishButton(), Qt::LeftButton);
+    EXPECT_EQ(reseau->GetReseauMeasureStep(), KaReseauStepSelect);
+    EXPECT_EQ(photo->GetReseauMainTrafo().GetType(), KaTrafo2DAffin);
+    EXPECT_NE(photo->GetReseauPreTrafo().GetType(), KaTrafo2DNone);
+    EXPECT_EQ(photo->CountMeasure(), 0);
+    EXPECT_TRUE(photo->IsActive());
+
+    // Against `tarvis reseau` on the same crosses: the same interior
+    // orientation to a hundredth of a millimetre, the bad cross far off.
+    TempFolder cli;
+    fs::path const cliProject = CopyFilm(cli.path);
+    tarvis::ReseauOptions options;
+    options.project = cliProject.string();
+    options.photo = 1;
+    options.crosses = (cli.path / "film_crosses.imo").string();
+    options.type = "affine";
+    options.limit = 0.0;
+    RunCommand([&](std::ostream& out, std::ostream& err) { return tarvis::RunReseau(options, out, err); });
+    KaProject reference;
+    ASSERT_TRUE(reference.Read(cliProject.c_str()));
+    KaPhoto const* expected = reference.FindPhoto(1);
+    ASSERT_NE(expected, nullptr);
+    for (auto const& [id, pixel] : crosses) {
+        QPointF const mine = ToImage(*photo, pixel), theirs = ToImage(*expected, pixel);
+        EXPECT_LT(QLineF(mine, theirs).length(), 0.01) << "cross " << id;
+    }
+
+    EXPECT_TRUE(frame.DoSave(false));
+    KaProject saved;
+    ASSERT_TRUE(saved.Read(project.c_str()));
+    EXPECT_EQ(saved.FindPhoto(1)->GetReseauMainTrafo().GetType(), KaTrafo2DAffin);
+    frame.EndReseauMeasurement();
+    EXPECT_EQ(frame.ReseauWorkflow(), nullptr);
+    EXPECT_EQ(started.app.GetKaMeasure()->GetControl()->mode, KaMeasModeNone) << "its control is gone";
+}
+
+TEST(TarvisAppMeasure, CutsARegionWithTheMouse) {
+    FreshSettings fresh;
+    TempFolder work;
+    fs::path const project = CopyFilm(work.path);
+    OrientAndDefine(project);
+    StartedApp started(project.string());
+    ASSERT_TRUE(started.started);
+    CTarvoMainFrame& frame = started.Frame();
+    TarvoPhotoView& view = started.View();
+    KaPhoto* photo = started.Project().FindPhoto(1);
+    ASSERT_NE(photo->FirstRektTrafo(), nullptr);
+
+    EXPECT_TRUE(frame.OnCommand(ID_MODE_BOUNDS));
+    TarvoCutTool* cut = frame.MeasureModes()->Cut();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->GetPhoto(), photo);
+    KaRektTrafo* trafo = cut->GetTrafo();
+    ASSERT_EQ(trafo, photo->FirstRektTrafo());
+    EXPECT_EQ(started.app.GetKaMeasure()->GetControl()->mode, KaMeasModeDefRektBounds);
+    TarvoRegionPanel* panel = frame.RegionPanel();
+
+    // A new region of four corners.
+    QTest::mouseClick(panel->ClearButton(), Qt::LeftButton);
+    EXPECT_EQ(trafo->GetRegion().GetPointList().Count(), 0);
+    ZoomTo(view, 0);
+    view.ZoomOut();
+    view.CenterOn(QPointF(660, 660));
+    std::vector<QPointF> clicked;
+    for (QPointF const corner : {QPointF(300, 400), QPointF(1000, 380), QPointF(1020, 950), QPointF(320, 930)})
+        clicked.push_back(Click(view, corner));
+    KaPointList const& region = trafo->GetRegion().GetPointList();
+    ASSERT_EQ(region.Count(), 4);
+    auto vertex = [&](unsigned int id) {
+        KaPoint const* p = region.Find(id, 0, nullptr);
+        return p ? QPointF(p->x, p->y) : QPointF(-1e9, -1e9);
+    };
+    for (unsigned int i = 0; i < 4; ++i)
+        EXPECT_LT(QLineF(vertex(i + 1), ToImage(*photo, clicked[i])).length(), 1e-9) << "vertex " << i + 1;
+
+    // A click near the edge from 2 to 3 inserts a vertex there.
+    QPointF const inserted = Click(view, QPointF(1030, 660));
+    ASSERT_EQ(region.Count(), 5);
+    EXPECT_LT(QLineF(vertex(3), ToImage(*photo, inserted)).length(), 1e-9);
+    EXPECT_LT(QLineF(vertex(4), ToImage(*photo, clicked[2])).length(), 1e-9);
+
+    // Dragging vertex 1 moves it.
+    QPoint const from = ViewPos(view, clicked[0]), to = ViewPos(view, QPointF(260, 360));
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&view, (from + to) / 2);
+    QTest::mouseMove(&view, to);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    ASSERT_EQ(region.Count(), 5);
+    EXPECT_LT(QLineF(vertex(1), ToImage(*photo, view.Transform().ToImage(QPointF(to)))).length(), 1e-9);
+
+    // A right click on vertex 3 deletes it.
+    Click(view, inserted, Qt::RightButton);
+    ASSERT_EQ(region.Count(), 4);
+    EXPECT_LT(QLineF(vertex(3), ToImage(*photo, clicked[2])).length(), 1e-9);
+    Screenshot(started.app, "region-cut.png");
+
+    // Duplicating and deleting transforms.
+    QTest::mouseClick(panel->DuplicateButton(), Qt::LeftButton);
+    EXPECT_EQ(photo->GetRektList().Count(), 2);
+    EXPECT_EQ(cut->GetTrafo()->GetRegion().GetPointList().Count(), 4);
+    QTest::mouseClick(panel->DeleteTrafoButton(), Qt::LeftButton);
+    EXPECT_EQ(photo->GetRektList().Count(), 1);
+    EXPECT_EQ(cut->GetTrafo(), trafo);
+    // The region from the definition points.
+    QTest::mouseClick(panel->FromDefinitionButton(), Qt::LeftButton);
+    EXPECT_EQ(region.Count(), trafo->GetMeasPoints().GetPointList().Count());
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); // no undo: nothing happens
+
+    // What was cut is what is saved.
+    std::vector<QPointF> expected;
+    for (KaPoint const* p = region.First(); p; p = p->Next())
+        expected.emplace_back(p->x, p->y);
+    EXPECT_TRUE(frame.DoSave(false));
+    KaProject saved;
+    ASSERT_TRUE(saved.Read(project.c_str()));
+    KaPointList const& stored = saved.FindPhoto(1)->FirstRektTrafo()->GetRegion().GetPointList();
+    ASSERT_EQ(stored.Count(), static_cast<int>(expected.size()));
+    int i = 0;
+    for (KaPoint const* p = stored.First(); p; p = p->Next(), ++i)
+        EXPECT_LT(QLineF(QPointF(p->x, p->y), expected[static_cast<std::size_t>(i)]).length(), 1e-9);
+}
+
+TEST(TarvisAppMeasure, MeasuringModesNumberTheirPoints) {
+    FreshSettings fresh;
+    TempFolder work;
+    fs::path const project = CopyFilm(work.path);
+    OrientAndDefine(project);
+    StartedApp started(project.string());
+    ASSERT_TRUE(started.started);
+    CTarvoMainFrame& frame = started.Frame();
+    TarvoPhotoView& view = started.View();
+    KaPhoto* photo = started.Project().FindPhoto(1);
+    photo->DestroyMeasure();
+
+    // Not measuring: a click measures nothing.
+    Click(view, QPointF(600, 600));
+    EXPECT_EQ(photo->CountMeasure(), 0);
+
+    // Definition points, numbered from the photo; the number steps with the keys.
+    frame.OnCommand(ID_MODE_DEFINITION);
+    EXPECT_TRUE(view.IsCursorVisible());
+    EXPECT_EQ(frame.PointNumberBox()->value(), 1);
+    Click(view, QPointF(600, 600));
+    ASSERT_NE(photo->FindMeasure(1), nullptr);
+    EXPECT_EQ(frame.PointNumberBox()->value(), 2);
+    frame.OnCommand(ID_POINT_UP);
+    EXPECT_EQ(frame.PointNumberBox()->value(), 3);
+    QTest::keyClicks(&view, "e"); // +10: up to the next ten
+    EXPECT_EQ(frame.PointNumberBox()->value(), 10);
+    QTest::keyClicks(&view, "b"); // -10
+    EXPECT_EQ(frame.PointNumberBox()->value(), 1);
+    frame.PointNumberBox()->setValue(7);
+    // The sub-pixel cursor: placed by the mouse, nudged by tenths, measured by Space.
+    QTest::mouseMove(&view, ViewPos(view, QPointF(700, 500)));
+    QPointF const cursor = view.CursorPixel();
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Space);
+    KaPoint const* seventh = photo->FindMeasure(7);
+    ASSERT_NE(seventh, nullptr);
+    EXPECT_LT(QLineF(QPointF(seventh->x, seventh->y), ToImage(*photo, cursor + QPointF(0.1, 0))).length(), 1e-9);
+
+    // Measuring number 1 again asks; the mean is taken here.
+    {
+        std::vector<QString> asked;
+        TarvoChoiceHook const previous = TarvoSetChoiceHook([&asked](QString const& text, QStringList const&) {
+            asked.push_back(text);
+            return 2;
+        });
+        KaPoint const first = *photo->FindMeasure(1);
+        frame.PointNumberBox()->setValue(1);
+        QPointF const second = Click(view, QPointF(610, 600));
+        TarvoSetChoiceHook(previous);
+        ASSERT_EQ(asked.size(), 1u);
+        KaPoint const* mean = photo->FindMeasure(1);
+        QPointF const now = ToImage(*photo, second);
+        EXPECT_NEAR(mean->x, (first.x + now.x()) / 2, 1e-6);
+        EXPECT_NEAR(mean->y, (first.y + now.y()) / 2, 1e-6);
+    }
+
+    // Object points go to the photo's image points.
+    int const imos = photo->CountImo();
+    frame.OnCommand(ID_MODE_OBJECT);
+    Click(view, QPointF(500, 700));
+    EXPECT_EQ(photo->CountImo(), imos + 1);
+
+    // The rectification measurement: the point in object space in the status bar.
+    frame.OnCommand(ID_MODE_REKT);
+    Click(view, QPointF(660, 660));
+    EXPECT_TRUE(frame.statusBar()->currentMessage().contains(QStringLiteral("X "))) << frame.statusBar()->currentMessage().toStdString();
+    EXPECT_NE(photo->FindMeasure(0xFFFFFFFFu), nullptr);
+
+    // An inactive photo takes no definition points: the controller says why.
+    frame.OnCommand(ID_MODE_DEFINITION);
+    MessageCatcher messages;
+    photo->SetActiveFlag(1);
+    int const before = photo->CountMeasure();
+    CTarvoMeasure* measure = started.app.GetTarvoMeasure();
+    int const beeps = measure->BeepCount();
+    Click(view, QPointF(600, 650));
+    EXPECT_EQ(photo->CountMeasure(), before);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], CTarvoResources::Format(IDS_MEAS_ERR_INACTIVE, 1));
+    EXPECT_EQ(measure->BeepCount(), beeps + 1);
+
+    frame.OnCommand(ID_MODE_NONE);
+    EXPECT_FALSE(view.IsCursorVisible());
+    EXPECT_EQ(measure->GetControl()->mode, KaMeasModeNone);
+    EXPECT_FALSE(measure->IsDigitizerEnabled());
+}
+
+TEST(TarvisAppMeasure, RectificationDialogWritesWhatTarvisRectifyWrites) {
+    FreshSettings fresh;
+    TempFolder work;
+    fs::path const project = CopyFilm(work.path);
+    OrientAndDefine(project);
+
+    // The command line first, on a copy of the same project.
+    fs::path const cliProject = work.path / "cli.pro";
+    fs::copy_file(project, cliProject);
+    tarvis::RectifyOptions options;
+    options.project = cliProject.string();
+    options.photo = 1;
+    options.pixelSize = 0.5;
+    options.output = (work.path / "cli.tif").string();
+    options.noSave = true;
+    RunCommand([&](std::ostream& out, std::ostream& err) { return tarvis::RunRectify(options, out, err); });
+
+    StartedApp started(project.string());
+    ASSERT_TRUE(started.started);
+    CTarvoMainFrame& frame = started.Frame();
+    std::unique_ptr<TarvoRectifyDialog> dialog = frame.MakeRectifyDialog();
+    ASSERT_EQ(dialog->Planes()->topLevelItemCount(), 1);
+    EXPECT_TRUE(dialog->RectifyButton()->isEnabled());
+    dialog->PixelSizeChoice()->setChecked(true);
+    dialog->PixelSize()->setValue(0.5);
+
+    // A cancelled run writes nothing and records nothing.
+    fs::path const output = work.path / "window.tif";
+    dialog->Output()->setText(QString::fromStdString(output.string()));
+    int const orthos = started.Project().GetOrthoPhotoList().Count();
+    QTimer::singleShot(0, dialog->CancelButton(), [&dialog] { dialog->CancelButton()->click(); });
+    EXPECT_FALSE(dialog->Run().ok);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(started.Project().GetOrthoPhotoList().Count(), orthos);
+
+    QTest::mouseClick(dialog->RectifyButton(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->Result().ok) << dialog->Result().error;
+    EXPECT_EQ(ReadAll(output), ReadAll(work.path / "cli.tif"));
+    EXPECT_EQ(ReadAll(work.path / "window.tfw"), ReadAll(work.path / "cli.tfw"));
+    EXPECT_EQ(started.Project().GetOrthoPhotoList().Count(), orthos + 1);
+    EXPECT_EQ(frame.ShownOrthophoto(), QString::fromStdString(output.string()));
+    EXPECT_TRUE(started.Project().IsDirty());
+    // The selection the run made is undone.
+    EXPECT_FALSE(started.Project().FindPhoto(1)->IsFlagSet(PointFlagGuiCheckActive));
+}
