@@ -9,6 +9,7 @@
 #include "CTarvoMainFrame.h"
 #include "GuiTestUtil.h"
 #include "MeasurePanels.h"
+#include "Panels.h"
 #include "PhotoView.h"
 #include "ProjectCommands.h"
 #include "RectifyCommand.h"
@@ -21,6 +22,7 @@
 #include "rekt/KaRektTrafo.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,10 +127,12 @@ void ZoomTo(TarvoPhotoView& view, int steps) {
         view.ZoomIn();
 }
 
-void Screenshot(CTARVOSYSRektApp& app, char const* name) {
+// A picture of a widget for people, in 256 colours to keep it small.
+void Screenshot(QWidget& widget, char const* name) {
     fs::create_directories(kScreenshots);
-    std::string error;
-    EXPECT_TRUE(app.WriteScreenshot(QString::fromStdString((kScreenshots / name).string()), &error)) << error;
+    QCoreApplication::processEvents();
+    QImage const image = widget.grab().toImage().convertToFormat(QImage::Format_Indexed8);
+    EXPECT_TRUE(image.save(QString::fromStdString((kScreenshots / name).string())));
 }
 
 // The image coordinates of a pixel position on a photo.
@@ -207,7 +211,7 @@ TEST(TarvisAppMeasure, MeasuresTheReseauOfTheScannedFilmWithTheMouse) {
     Click(view, crosses.at(cross2));
     ASSERT_EQ(reseau->GetReseauMeasureStep(), KaReseauStepMeasure);
     panel->TrafoChoice()->setCurrentIndex(2); // affine
-    Screenshot(started.app, "reseau-1-premeasured.png");
+    Screenshot(frame, "reseau-1-premeasured.png");
 
     // Cross by cross: the view is centred on the predicted position, which lies
     // near the cross; the click measures the cross there.
@@ -223,7 +227,7 @@ TEST(TarvisAppMeasure, MeasuresTheReseauOfTheScannedFilmWithTheMouse) {
         EXPECT_EQ(photo->CountMeasure(), ++measured);
         if (measured == 14) {
             view.ZoomToFit();
-            Screenshot(started.app, "reseau-2-measuring.png");
+            Screenshot(frame, "reseau-2-measuring.png");
             ZoomTo(view, 9);
             view.CenterOn(reseau->NextTarget().pixel);
         }
@@ -232,7 +236,7 @@ TEST(TarvisAppMeasure, MeasuresTheReseauOfTheScannedFilmWithTheMouse) {
     EXPECT_EQ(panel->Residuals()->rowCount(), 25);
     EXPECT_EQ(reseau->GetMaxError(), 33u);
     view.ZoomToFit();
-    Screenshot(started.app, "reseau-3-all-crosses.png");
+    Screenshot(frame, "reseau-3-all-crosses.png");
 
     // The bad cross goes; the others stay.
     QTest::mouseClick(panel->RemoveWorstButton(), Qt::LeftButton);
@@ -336,7 +340,8 @@ TEST(TarvisAppMeasure, CutsARegionWithTheMouse) {
     Click(view, inserted, Qt::RightButton);
     ASSERT_EQ(region.Count(), 4);
     EXPECT_LT(QLineF(vertex(3), ToImage(*photo, clicked[2])).length(), 1e-9);
-    Screenshot(started.app, "region-cut.png");
+    view.ZoomToFit();
+    Screenshot(frame, "region-cut.png");
 
     // Duplicating and deleting transforms.
     QTest::mouseClick(panel->DuplicateButton(), Qt::LeftButton);
@@ -477,6 +482,8 @@ TEST(TarvisAppMeasure, RectificationDialogWritesWhatTarvisRectifyWrites) {
     EXPECT_TRUE(dialog->RectifyButton()->isEnabled());
     dialog->PixelSizeChoice()->setChecked(true);
     dialog->PixelSize()->setValue(0.5);
+    dialog->show();
+    Screenshot(*dialog, "rectify-dialog.png");
 
     // A cancelled run writes nothing and records nothing.
     fs::path const output = work.path / "window.tif";
@@ -489,10 +496,12 @@ TEST(TarvisAppMeasure, RectificationDialogWritesWhatTarvisRectifyWrites) {
 
     QTest::mouseClick(dialog->RectifyButton(), Qt::LeftButton);
     ASSERT_TRUE(dialog->Result().ok) << dialog->Result().error;
+    Screenshot(frame, "rectified.png");
     EXPECT_EQ(ReadAll(output), ReadAll(work.path / "cli.tif"));
     EXPECT_EQ(ReadAll(work.path / "window.tfw"), ReadAll(work.path / "cli.tfw"));
     EXPECT_EQ(started.Project().GetOrthoPhotoList().Count(), orthos + 1);
     EXPECT_EQ(frame.ShownOrthophoto(), QString::fromStdString(output.string()));
+    EXPECT_TRUE(frame.LogPanel()->toPlainText().contains(QStringLiteral("window.tif")));
     EXPECT_TRUE(started.Project().IsDirty());
     // The selection the run made is undone.
     EXPECT_FALSE(started.Project().FindPhoto(1)->IsFlagSet(PointFlagGuiCheckActive));

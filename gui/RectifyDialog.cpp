@@ -5,6 +5,7 @@
 
 #include "measure/KaMeasure.h"
 #include "project/KaProject.h"
+#include "runtime/KaLogger.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -318,6 +319,9 @@ tarvis::RectifyResult TarvoRectifyDialog::Run() {
                                                   m_result.width, m_result.height));
         if (m_measure->GetProject())
             m_measure->GetProject()->SetDirty(true);
+        KaApplicationLogger::Log(3, ("Rectified into " + m_result.outputPath + ": " + std::to_string(m_result.width) +
+                                     " x " + std::to_string(m_result.height) + " pixels")
+                                        .c_str());
         emit rectified(QString::fromLocal8Bit(m_result.outputPath.c_str()));
     } else if (m_cancelled || rekt.IsCancelled()) {
         m_progress->setValue(0);

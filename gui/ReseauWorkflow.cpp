@@ -6,6 +6,7 @@
 #include "measure/KaMeasure.h"
 #include "model/KaReseauFile.h"
 #include "project/KaProject.h"
+#include "runtime/KaLogger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,7 +223,11 @@ bool TarvoReseauWorkflow::Finish() {
         return false;
     if (GetActualTrafo() == KaTrafo2DNone)
         return false;
+    KaPhoto const* photo = GetReseauPhoto();
     FinishPhotoInProject();
+    KaApplicationLogger::Log(3, ("Photo " + std::to_string(photo->GetId()) + ": reseau transformation " +
+                                 photo->GetReseauMainTrafo().GetTrafoName() + " stored")
+                                    .c_str());
     NextStep();
     return true;
 }

@@ -279,7 +279,7 @@ eDblMeas CTarvoMeasure::DlgDoubleMeasure(KaPhoto const* photo, KaPoint const* ea
                                                  Number(earlier->y), Number(latest->x), Number(latest->y));
     QStringList const choices{CTarvoResources::LoadString(IDS_MEAS_KEEP), CTarvoResources::LoadString(IDS_MEAS_REPLACE),
                               CTarvoResources::LoadString(IDS_MEAS_MEAN)};
-    switch (TarvoChoiceBox(text, choices, 1)) {
+    switch (TarvoChoiceBox(text, choices, 0)) {
     case 1:
         return KaDblMeasReplace;
     case 2:
