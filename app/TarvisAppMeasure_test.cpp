@@ -49,13 +49,6 @@ namespace {
 std::string const kExamples = TARVIS_EXAMPLES_DIR;
 fs::path const kScreenshots = TARVIS_SCREENSHOT_DIR;
 
-std::string ReadAll(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The scanned film and what belongs to it, in a folder of their own.
 fs::path CopyFilm(fs::path const& folder) {
     for (char const* name : {"film.pro", "film.jpg", "reseau_5x5.res", "film_crosses.imo", "film_targets.imo",
@@ -168,6 +161,18 @@ void OrientAndDefine(fs::path const& project) {
     define.name = "Ground";
     RunCommand([&](std::ostream& out, std::ostream& err) { return tarvis::RunDefine(define, out, err); });
 }
+
+// The film oriented and with its rectification "Ground", open in the window.
+struct OrientedFilm {
+    FreshSettings fresh;
+    TempFolder work;
+    fs::path project = CopyFilm(work.path);
+    std::unique_ptr<StartedApp> started;
+    OrientedFilm() {
+        OrientAndDefine(project);
+        started = std::make_unique<StartedApp>(project.string());
+    }
+};
 
 } // namespace
 
@@ -283,11 +288,9 @@ TEST(TarvisAppMeasure, MeasuresTheReseauOfTheScannedFilmWithTheMouse) {
 }
 
 TEST(TarvisAppMeasure, CutsARegionWithTheMouse) {
-    FreshSettings fresh;
-    TempFolder work;
-    fs::path const project = CopyFilm(work.path);
-    OrientAndDefine(project);
-    StartedApp started(project.string());
+    OrientedFilm film;
+    StartedApp& started = *film.started;
+    fs::path const& project = film.project;
     ASSERT_TRUE(started.started);
     CTarvoMainFrame& frame = started.Frame();
     TarvoPhotoView& view = started.View();
@@ -370,11 +373,8 @@ TEST(TarvisAppMeasure, CutsARegionWithTheMouse) {
 }
 
 TEST(TarvisAppMeasure, MeasuringModesNumberTheirPoints) {
-    FreshSettings fresh;
-    TempFolder work;
-    fs::path const project = CopyFilm(work.path);
-    OrientAndDefine(project);
-    StartedApp started(project.string());
+    OrientedFilm film;
+    StartedApp& started = *film.started;
     ASSERT_TRUE(started.started);
     CTarvoMainFrame& frame = started.Frame();
     TarvoPhotoView& view = started.View();
@@ -458,25 +458,23 @@ TEST(TarvisAppMeasure, MeasuringModesNumberTheirPoints) {
 }
 
 TEST(TarvisAppMeasure, RectificationDialogWritesWhatTarvisRectifyWrites) {
-    FreshSettings fresh;
-    TempFolder work;
-    fs::path const project = CopyFilm(work.path);
-    OrientAndDefine(project);
+    OrientedFilm film;
+    StartedApp& started = *film.started;
+    fs::path const& work = film.work.path;
+    ASSERT_TRUE(started.started);
+    CTarvoMainFrame& frame = started.Frame();
 
-    // The command line first, on a copy of the same project.
-    fs::path const cliProject = work.path / "cli.pro";
-    fs::copy_file(project, cliProject);
+    // The command line on a copy of the same project.
+    fs::path const cliProject = work / "cli.pro";
+    fs::copy_file(film.project, cliProject);
     tarvis::RectifyOptions options;
     options.project = cliProject.string();
     options.photo = 1;
     options.pixelSize = 0.5;
-    options.output = (work.path / "cli.tif").string();
+    options.output = (work / "cli.tif").string();
     options.noSave = true;
     RunCommand([&](std::ostream& out, std::ostream& err) { return tarvis::RunRectify(options, out, err); });
 
-    StartedApp started(project.string());
-    ASSERT_TRUE(started.started);
-    CTarvoMainFrame& frame = started.Frame();
     std::unique_ptr<TarvoRectifyDialog> dialog = frame.MakeRectifyDialog();
     ASSERT_EQ(dialog->Planes()->topLevelItemCount(), 1);
     EXPECT_TRUE(dialog->RectifyButton()->isEnabled());
@@ -486,7 +484,7 @@ TEST(TarvisAppMeasure, RectificationDialogWritesWhatTarvisRectifyWrites) {
     Screenshot(*dialog, "rectify-dialog.png");
 
     // A cancelled run writes nothing and records nothing.
-    fs::path const output = work.path / "window.tif";
+    fs::path const output = work / "window.tif";
     dialog->Output()->setText(QString::fromStdString(output.string()));
     int const orthos = started.Project().GetOrthoPhotoList().Count();
     QTimer::singleShot(0, dialog->CancelButton(), [&dialog] { dialog->CancelButton()->click(); });
@@ -497,8 +495,8 @@ TEST(TarvisAppMeasure, RectificationDialogWritesWhatTarvisRectifyWrites) {
     QTest::mouseClick(dialog->RectifyButton(), Qt::LeftButton);
     ASSERT_TRUE(dialog->Result().ok) << dialog->Result().error;
     Screenshot(frame, "rectified.png");
-    EXPECT_EQ(ReadAll(output), ReadAll(work.path / "cli.tif"));
-    EXPECT_EQ(ReadAll(work.path / "window.tfw"), ReadAll(work.path / "cli.tfw"));
+    EXPECT_EQ(ReadAll(output), ReadAll(work / "cli.tif"));
+    EXPECT_EQ(ReadAll(work / "window.tfw"), ReadAll(work / "cli.tfw"));
     EXPECT_EQ(started.Project().GetOrthoPhotoList().Count(), orthos + 1);
     EXPECT_EQ(frame.ShownOrthophoto(), QString::fromStdString(output.string()));
     EXPECT_TRUE(frame.LogPanel()->toPlainText().contains(QStringLiteral("window.tif")));

@@ -29,13 +29,6 @@ namespace {
 std::string const kLangDir = TARVIS_LANG_DIR;
 std::string const kExamples = TARVIS_EXAMPLES_DIR;
 
-std::string ReadAll(fs::path const& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The sample facade project and its images in a folder of their own.
 fs::path CopyFacade(fs::path const& folder) {
     for (char const* name : {"facade.pro", "facade_left.jpg", "facade_right.jpg", "Tarvis.cam", "Tarvis.dres"})

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the widget tests share: a temporary folder, environment variables for
-// one scope, the messages the program shows and fresh per-user settings.
+// What the widget tests share: a temporary folder, reading a file, environment
+// variables for one scope, the messages the program shows and fresh per-user
+// settings.
 
 #include "MessageBox.h"
 
@@ -9,11 +10,21 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarvis::test {
+
+// The whole file; empty when it cannot be read.
+inline std::string ReadAll(std::filesystem::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 struct TempFolder {
     std::filesystem::path path;
