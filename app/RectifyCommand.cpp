@@ -266,16 +266,11 @@ std::string PlaneText(PlaneName const& p) {
 // A singular rectification matrix maps the whole image onto a line; say so
 // rather than report an empty mosaic.
 void RequireRegular(std::string const& project, KaPhoto const& photo, KaRektTrafo const& trafo) {
-    KaMatrix const& m = trafo.GetRektMat();
-    auto e = [&m](int i, int j) { return m.GetElem(i, j); };
-    double const det = e(1, 1) * (e(2, 2) * e(3, 3) - e(2, 3) * e(3, 2)) -
-                       e(1, 2) * (e(2, 1) * e(3, 3) - e(2, 3) * e(3, 1)) +
-                       e(1, 3) * (e(2, 1) * e(3, 2) - e(2, 2) * e(3, 1));
-    double scale = 0.0;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            scale = std::max(scale, std::fabs(e(i, j)));
-    if (!std::isfinite(det) || std::fabs(det) <= 1e-12 * scale * scale * scale)
+    // Judged as the resampler judges it, relative to the lengths of the rows and
+    // columns, so that a plane in national grid coordinates (a long shift) counts
+    // as regular.
+    std::optional<Homography> const h = Homography::FromKaMatrix(trafo.GetRektMat());
+    if (!h || !h->Inverse())
         throw Failure(fmt::format("{}: {}: the rectification matrix is singular", project,
                                   PlaneText({photo.GetId(), trafo.GetId(), trafo.GetName().chars()})));
 }

@@ -369,6 +369,21 @@ TEST_F(RectifyCommand, BadInputWritesNothingAndLeavesTheProject) {
             << entry.path();
 }
 
+TEST_F(RectifyCommand, APlaneInNationalGridCoordinatesIsRegular) {
+    // Half a unit per pixel, shifted by some five million: well conditioned, though
+    // its determinant is small beside its largest element cubed.
+    std::string const project = SmallProject("grid.pro", "0.5 0 512300 0 0.5 5400000 0 0 1", "0 0 64 0 64 48 0 48");
+    auto o = Raster<RectifyOptions>("grid.tif", project);
+    o.photo = 1;
+    o.noSave = true;
+    Outcome const run = Call(RunRectify, o);
+    ASSERT_EQ(run.code, ExitOk) << run.err;
+    Georef const g = ReadGeoref(At("grid.tif"));
+    ASSERT_TRUE(g.ok);
+    EXPECT_NEAR(g.g[0], 512300.0, 1.0);
+    EXPECT_NEAR(g.g[3], 5400024.0, 1.0);
+}
+
 TEST_F(RectifyCommand, ClippingModeAndCompressionReachTheRaster) {
     // A U-shaped valid region: the extent mode fills the notch row by row.
     std::string const project =
