@@ -91,7 +91,8 @@ TEST(TarvisAppWindow, ShowsTheSampleProjectAndWritesAScreenshot) {
     ASSERT_TRUE(view->Image());
     EXPECT_EQ(view->Image()->BaseSize(), QSize(1600, 1200));
     EXPECT_EQ(view->Overlay().regions.size(), 1u);
-    EXPECT_EQ(view->Overlay().points.size(), 13u);
+    // 13 definition points and the four corner crosses of the camera's reseau.
+    EXPECT_EQ(view->Overlay().points.size(), 17u);
     EXPECT_TRUE(view->Message().isEmpty());
     // The log panel tells what was read.
     QString const log = frame.LogPanel()->toPlainText();

@@ -127,7 +127,7 @@ TEST(CTARVOSYSRektApp, NewProjectReadsTheSystemFiles) {
     CTARVOSYSRektApp app;
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(app.GetKaProject()->GetCameraList().Count(), 3) << "Tarvis.cam";
-    EXPECT_EQ(app.GetKaProject()->GetReseaufileList().Count(), 3) << "Tarvis.dres";
+    EXPECT_EQ(app.GetKaProject()->GetReseaufileList().Count(), 5) << "Tarvis.dres";
     app.NewProject();
     EXPECT_EQ(app.GetKaProject()->GetCameraList().Count(), 3);
     EXPECT_EQ(app.GetKaMeasure()->GetProject(), app.GetKaProject());

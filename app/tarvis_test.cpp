@@ -69,7 +69,7 @@ TEST_F(TarvisCommand, ChecksTheSampleFiles) {
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("Tarvis.cam: camera file, 3 cameras\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("reseau_5x5.res: reseau file, 25 crosses\n"), std::string::npos);
-    EXPECT_NE(run.out.find("Tarvis.dres: digital-camera reseau file, 3 entries\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Tarvis.dres: digital-camera reseau file, 5 entries\n"), std::string::npos);
     EXPECT_NE(run.out.find("scan_crosses.imo: image point file, 25 points\n"), std::string::npos);
 }
 

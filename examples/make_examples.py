@@ -89,6 +89,9 @@ def digital_reseau_file():
         ("Pocket 12", 0, "12 MP compact", 4000, 3000, 6.17, 4.55),
         ("Frame 24", 1, "Full frame", 6000, 4000, 36, 24),
         ("Frame 24", 2, "Cropped mode", 3936, 2624, 23.6, 15.7),
+        # The cameras of the facade and aerial examples (make_facade).
+        ("Facade 2MP", 0, "1600 x 1200, 5 um pixels", 1600, 1200, 8, 6),
+        ("Survey 0.5MP", 0, "800 x 600, 10 um pixels", 800, 600, 8, 6),
     ]
     lines = [
         "; ",

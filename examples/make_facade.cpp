@@ -486,8 +486,6 @@ int Run(fs::path const& folder) {
     // The facade camera: 1600 x 1200 pixels of 5 um, 5.5 mm lens, barrel distortion.
     KaReseauFile facadeEntry;
     facadeEntry.Set("Facade 2MP", "1600 x 1200, 5 um pixels", 1600, 1200, 8.0, 6.0);
-    KaReseaufileList entries;
-    entries.Add(new KaReseauFile(facadeEntry));
     KaCamera const facadeLens(11, 5.5, 0.0, 0.0, -2.0e-4, 0.0, 0.0, "Facade 2MP 5.5 mm");
     Camera const left({1.0, 1.7, 13.0}, {8.0, 5.0, 0.0}, 1.2, 5.5, 0.005, 1600, 1200, facadeLens);
     Camera const right({15.0, 1.6, 12.5}, {8.0, 5.2, 0.0}, -0.8, 5.5, 0.005, 1600, 1200, facadeLens);
@@ -536,7 +534,6 @@ int Run(fs::path const& folder) {
     // a few degrees off the vertical and heading 12 degrees east of north.
     KaReseauFile aerialEntry;
     aerialEntry.Set("Survey 0.5MP", "800 x 600, 10 um pixels", 800, 600, 8.0, 6.0);
-    entries.Add(new KaReseauFile(aerialEntry));
     KaCamera const aerialLens(12, 10.0, 0.0, 0.0, -1.0e-4, 0.0, 0.0, "Survey 0.5MP 10 mm");
     double const heading = 12.0 * std::numbers::pi / 180.0;
     Camera const aerial({4.0, -6.0, 320.0}, {0.04, -0.03, -1.0}, {std::sin(heading), std::cos(heading), 0.0},
@@ -560,7 +557,8 @@ int Run(fs::path const& folder) {
     if (!WriteTruth(folder / "aerial_targets.coo", "True coordinates of the ground targets, EPSG:25832 [m]",
                     truth))
         return 1;
-    return entries.WriteDigitalCameraFormat((folder / "facade.dres").c_str()) ? 0 : 1;
+    // Both cameras are entries of the system file Tarvis.dres (make_examples.py).
+    return 0;
 }
 
 } // namespace
