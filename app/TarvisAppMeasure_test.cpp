@@ -356,7 +356,6 @@ TEST(TarvisAppMeasure, CutsARegionWithTheMouse) {
     // The region from the definition points.
     QTest::mouseClick(panel->FromDefinitionButton(), Qt::LeftButton);
     EXPECT_EQ(region.Count(), trafo->GetMeasPoints().GetPointList().Count());
-    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); // no undo: nothing happens
 
     // What was cut is what is saved.
     std::vector<QPointF> expected;

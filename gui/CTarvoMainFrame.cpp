@@ -842,7 +842,9 @@ void CTarvoMainFrame::UpdateMeasureUi() {
     unsigned int const commands[] = {ID_MODE_NONE, ID_MODE_OBJECT, ID_MODE_DEFINITION, ID_MODE_BOUNDS, ID_MODE_REKT};
     if (QAction* action = GetCommandAction(commands[static_cast<int>(tool)]))
         action->setChecked(true);
-    bool const numbered = tool != TarvoMeasureTool::None && tool != TarvoMeasureTool::Rectification && m_currentPhoto;
+    // Region vertices are numbered by their place in the region, not here.
+    bool const numbered =
+        (tool == TarvoMeasureTool::ObjectPoints || tool == TarvoMeasureTool::DefinitionPoints) && m_currentPhoto;
     m_updatingNumber = true;
     m_pointNumber->setEnabled(numbered);
     m_pointNumber->setValue(numbered && m_measure ? static_cast<int>(m_measure->NextPointNumber(m_currentPhoto)) : 0);
