@@ -257,6 +257,8 @@ TEST(TarvisAppMeasure, MeasuresTheReseauOfTheScannedFilmWithTheMouse) {
     EXPECT_NE(photo->GetReseauPreTrafo().GetType(), KaTrafo2DNone);
     EXPECT_EQ(photo->CountMeasure(), 0);
     EXPECT_TRUE(photo->IsActive());
+    Click(view, crosses.at(22));
+    EXPECT_EQ(photo->CountMeasure(), 0) << "choosing the next photo measures nothing";
 
     // Against `tarvis reseau` on the same crosses: the same interior
     // orientation to a hundredth of a millimetre, the bad cross far off.

@@ -859,6 +859,11 @@ double CTarvoMainFrame::HandleRadius() const { return 8.0 / m_view->Transform().
 void CTarvoMainFrame::OnViewClicked(QPointF const& pixel, Qt::MouseButton button) {
     if (!m_digitizer || !m_measure || !m_digitizer->IsDigitizerEnabled())
         return;
+    // While the reseau panel offers the choice of a photo, its control still
+    // measures crosses: nothing is measured until the next photo is begun.
+    if (m_reseau && m_reseau->GetReseauMeasureStep() != KaReseauStepPreMeasure &&
+        m_reseau->GetReseauMeasureStep() != KaReseauStepMeasure)
+        return;
     if (TarvoCutTool* cut = m_modes ? m_modes->Cut() : nullptr) {
         if (button == Qt::RightButton) {
             cut->DeleteVertex(cut->HitVertex(pixel, HandleRadius()));
