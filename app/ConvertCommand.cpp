@@ -129,16 +129,7 @@ int RunConvert(ConvertOptions const& o, std::ostream& out, std::ostream& err) {
         if (std::string const missing = Missing(*photo, steps); !missing.empty())
             throw ProjectFailure(fmt::format("{}: photo {} {}", o.project, o.photo, missing));
 
-        PointFile file;
-        bool clean = false;
-        try {
-            clean = ReadPoints(o.points, o.columns, file, err);
-        } catch (std::invalid_argument const& e) {
-            fmt::print(err, "--columns: {}\n", e.what());
-            return ExitUsage;
-        }
-        if (!clean)
-            throw ProjectFailure(fmt::format("{}: has read errors; nothing was converted", o.points));
+        PointFile file = ReadInputPoints(o.points, o.columns, "--columns", "converted", err);
 
         std::size_t index = 0;
         for (KaPoint* p = file.points.First(); p; p = p->Next(), ++index) {
@@ -165,6 +156,9 @@ int RunConvert(ConvertOptions const& o, std::ostream& out, std::ostream& err) {
         else if (!WriteOutputFile(o.output, text, err))
             return ExitFailed;
         return ExitOk;
+    } catch (ProjectUsage const& e) {
+        fmt::print(err, "{}\n", e.what());
+        return ExitUsage;
     } catch (ProjectFailure const& e) {
         fmt::print(err, "{}\n", e.what());
         return ExitFailed;

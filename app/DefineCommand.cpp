@@ -30,9 +30,7 @@ namespace {
 using nlohmann::json;
 
 // A bad option: the message is the whole line; exit code 2.
-struct Usage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using Usage = ProjectUsage;
 
 std::string Where(std::string const& path, int line) {
     return line > 0 ? fmt::format("{}:{}", path, line) : path;
@@ -93,15 +91,8 @@ private:
 };
 
 PointFile ReadImagePoints(DefineOptions const& o, ImageSystem const& system, std::ostream& err) {
-    PointFile file;
-    bool clean = false;
-    try {
-        clean = ReadPoints(o.imagePoints, o.columns.empty() ? std::string("number,X,Y") : o.columns, file, err);
-    } catch (std::invalid_argument const& e) {
-        throw Usage(fmt::format("--columns: {}", e.what()));
-    }
-    if (!clean)
-        throw ProjectFailure(fmt::format("{}: has read errors; nothing was defined", o.imagePoints));
+    PointFile file = ReadInputPoints(o.imagePoints, o.columns.empty() ? std::string("number,X,Y") : o.columns,
+                                     "--columns", "defined", err);
     for (KaPoint* p = file.points.First(); p; p = p->Next())
         system.ToImage(*p);
     return file;
@@ -170,15 +161,7 @@ std::string RegionText(KaRektTrafo const& t) {
 // By control points
 
 void DefineByPoints(DefineOptions const& o, PointFile& image, Defined& d, std::ostream& err) {
-    PointFile control;
-    bool clean = false;
-    try {
-        clean = ReadPoints(o.control, o.controlColumns, control, err);
-    } catch (std::invalid_argument const& e) {
-        throw Usage(fmt::format("--control-columns: {}", e.what()));
-    }
-    if (!clean)
-        throw ProjectFailure(fmt::format("{}: has read errors; nothing was defined", o.control));
+    PointFile control = ReadInputPoints(o.control, o.controlColumns, "--control-columns", "defined", err);
     PointPairs pairs;
     if (!PairPoints(image, control, false, pairs, err))
         throw ProjectFailure(fmt::format("{} and {}: the points cannot be paired; nothing was defined", o.imagePoints,

@@ -4,6 +4,7 @@
 
 #include "CliFiles.h"
 #include "Commands.h"
+#include "PointInput.h"
 
 #include "project/KaGeneralTarvoSettings.h"
 #include "project/KaProject.h"
@@ -90,6 +91,20 @@ LoadedProject LoadProjectFile(std::string const& path, std::ostream& err) {
             loaded.firstLine = e->GetLine();
     }
     return loaded;
+}
+
+PointFile ReadInputPoints(std::string const& path, std::string const& columns, char const* option,
+                          char const* done, std::ostream& err) {
+    PointFile file;
+    bool clean = false;
+    try {
+        clean = ReadPoints(path, columns, file, err);
+    } catch (std::invalid_argument const& e) {
+        throw ProjectUsage(fmt::format("{}: {}", option, e.what()));
+    }
+    if (!clean)
+        throw ProjectFailure(fmt::format("{}: has read errors; nothing was {}", path, done));
+    return file;
 }
 
 std::string WhyNotSave(LoadedProject const& loaded) {

@@ -21,6 +21,8 @@ class App;
 
 namespace tarvis {
 
+struct PointFile;
+
 struct InfoOptions {
     std::string project;
     bool json = false;
@@ -97,6 +99,18 @@ std::optional<int> RunProjectCommands(ProjectCommands& commands, std::ostream& o
 struct ProjectFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A wrong option value found while a command runs: "--option: ...", exit code 2.
+struct ProjectUsage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The points of a command's input file in the columns an option gives (empty:
+// by the kind of file). A column list that is none is wrong usage
+// (ProjectUsage naming the option); a file with read errors ends the command
+// (ProjectFailure "FILE: has read errors; nothing was <done>").
+PointFile ReadInputPoints(std::string const& path, std::string const& columns, char const* option,
+                          char const* done, std::ostream& err);
 
 // A project read for a command, with what its reading reported.
 struct LoadedProject {

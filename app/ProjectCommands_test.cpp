@@ -289,6 +289,12 @@ TEST_F(ProjectCommandsTest, RefusesBadInputAndLeavesTheProjectAsItWas) {
     Write(dir / "twice.imo", "11 1 2\n12 3 4\n11 5 6\n");
     o.crosses = (dir / "twice.imo").string();
     fails(o, "twice.imo:3: cross 11 is measured twice (first on line 1)");
+    // A column list that is none is wrong usage.
+    o.columns = "number,Q";
+    EXPECT_EQ(reseau(o), ExitUsage);
+    EXPECT_NE(err.str().find("--columns: unknown column"), std::string::npos) << err.str();
+    EXPECT_EQ(Read(project()), before);
+    o.columns.clear();
 
     // Conversions need what the photo lacks.
     std::string text;

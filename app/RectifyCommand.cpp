@@ -191,38 +191,6 @@ bool SamePath(std::string const& a, std::string const& b) {
     return !ec1 && !ec2 && pa == pb;
 }
 
-// The check-active flags of the photos and the active flags of their
-// transforms: the mosaic builders change them, the saved project must not.
-class SelectionState {
-public:
-    explicit SelectionState(KaProject& project) {
-        for (KaPhoto* photo = project.FirstPhoto(); photo; photo = photo->Next()) {
-            Entry e{photo, photo->IsFlagSet(PointFlagGuiCheckActive) != 0, {}};
-            for (KaRektTrafo* t = photo->FirstRektTrafo(); t; t = t->Next())
-                e.trafos.emplace_back(t, t->IsActive());
-            m_entries.push_back(std::move(e));
-        }
-    }
-    void Restore() const {
-        for (Entry const& e : m_entries) {
-            if (e.checkActive)
-                e.photo->SetFlag(PointFlagGuiCheckActive);
-            else
-                e.photo->ClearFlag(PointFlagGuiCheckActive);
-            for (auto const& [t, active] : e.trafos)
-                t->SetActive(active);
-        }
-    }
-
-private:
-    struct Entry {
-        KaPhoto* photo;
-        bool checkActive;
-        std::vector<std::pair<KaRektTrafo*, bool>> trafos;
-    };
-    std::vector<Entry> m_entries;
-};
-
 struct PlaneName {
     unsigned int photo;
     unsigned int trafo;
@@ -423,7 +391,7 @@ int RunRaster(char const* command, RasterOptions const& options, Builder const& 
         ImagingRekt rekt(&measure, settings);
         rekt.SetRektClippingModeNormal(options.clipping == "normal");
         RunReport report{command, &options, {}, {}, {}, {}, 100.0, false};
-        SelectionState const selection(*project);
+        SelectionState selection(*project);
         bool done = false;
         try {
             done = build(*project, rekt, report);

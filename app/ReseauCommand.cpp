@@ -81,15 +81,8 @@ std::string Where(std::string const& path, int line) {
 // The measured crosses, each once; numbers that are no cross of the file are kept apart.
 std::vector<Cross> ReadCrosses(ReseauOptions const& o, KaReseauFile const& file, Result& result,
                                std::ostream& err) {
-    PointFile points;
-    bool clean = false;
-    try {
-        clean = ReadPoints(o.crosses, o.columns.empty() ? std::string("number,X,Y") : o.columns, points, err);
-    } catch (std::invalid_argument const& e) {
-        throw ProjectFailure(fmt::format("--columns: {}", e.what()));
-    }
-    if (!clean)
-        throw ProjectFailure(fmt::format("{}: has read errors; nothing was computed", o.crosses));
+    PointFile points = ReadInputPoints(o.crosses, o.columns.empty() ? std::string("number,X,Y") : o.columns,
+                                       "--columns", "computed", err);
     std::vector<Cross> crosses;
     std::map<unsigned int, int> seen;
     std::size_t index = 0;
@@ -384,6 +377,9 @@ int RunReseau(ReseauOptions const& o, std::ostream& out, std::ostream& err) {
         else
             PrintText(out, o, *photo, *file, result);
         return ExitOk;
+    } catch (ProjectUsage const& e) {
+        fmt::print(err, "{}\n", e.what());
+        return ExitUsage;
     } catch (ProjectFailure const& e) {
         fmt::print(err, "{}\n", e.what());
         return ExitFailed;

@@ -46,26 +46,12 @@ bool TarvoDigitalRekt::DlgSelectPhotoAndPlane() {
 }
 
 void TarvoDigitalRekt::SaveSelection() {
-    if (!m_saved.empty() || !GetProject())
-        return;
-    for (KaPhoto* photo = GetProject()->FirstPhoto(); photo; photo = photo->Next()) {
-        Saved saved{photo, photo->IsFlagSet(PointFlagGuiCheckActive) != 0, {}};
-        for (KaRektTrafo* t = photo->FirstRektTrafo(); t; t = t->Next())
-            saved.trafos.emplace_back(t, t->IsActive());
-        m_saved.push_back(std::move(saved));
-    }
+    if (!m_saved.IsSaved() && GetProject())
+        m_saved.Save(*GetProject());
 }
 
 void TarvoDigitalRekt::RestoreSelection() {
-    for (Saved const& saved : m_saved) {
-        if (saved.checkActive)
-            saved.photo->SetFlag(PointFlagGuiCheckActive);
-        else
-            saved.photo->ClearFlag(PointFlagGuiCheckActive);
-        for (auto const& [trafo, active] : saved.trafos)
-            trafo->SetActive(active);
-    }
-    m_saved.clear();
+    m_saved.Restore();
 }
 
 int TarvoDigitalRekt::Select(TarvoRectifyChoice const& choice) {

@@ -73,12 +73,7 @@ private:
     // Sets the check-active flags of the photos and the active flags of their
     // transforms as the choice says; the number of planes taken.
     int Select(TarvoRectifyChoice const& choice);
-    struct Saved {
-        KaPhoto* photo;
-        bool checkActive;
-        std::vector<std::pair<KaRektTrafo*, bool>> trafos;
-    };
-    std::vector<Saved> m_saved;
+    tarvis::SelectionState m_saved;
     TarvoRectifyChoice const* m_choice = nullptr;
     std::string m_error;
 };

@@ -6,6 +6,7 @@
 #include "RasterWriter.h"
 #include "Resampler.h"
 #include "ScanSpans.h"
+#include "SelectionState.h"
 #include "TarvisImagingExport.h"
 #include "rectify/KaDigitalRekt.h"
 

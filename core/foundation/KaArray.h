@@ -213,10 +213,12 @@ private:
     // Copies every element into a new object; the pointer array keeps its size
     // when the capacities agree and takes the source's capacity otherwise.
     void CopyFrom(TKaArray const& other) {
-        std::vector<std::unique_ptr<T>> slots(other.m_slots.size());
+        // (Not named "slots": the headers may follow a window toolkit's that
+        // defines that word as a macro.)
+        std::vector<std::unique_ptr<T>> copies(other.m_slots.size());
         for (int i = 0; i < other.m_count; ++i)
-            slots[static_cast<size_t>(i)] = std::make_unique<T>(other.At(i));
-        m_slots = std::move(slots);
+            copies[static_cast<size_t>(i)] = std::make_unique<T>(other.At(i));
+        m_slots = std::move(copies);
         m_count = other.m_count;
     }
 
