@@ -384,7 +384,7 @@ KaReseauTrafo PixelToImage(KaReseauFile const& entry, int w, int h) {
     return KaReseauTrafo(fit);
 }
 
-struct PlaneSpec {
+struct PlaneSetup {
     unsigned int id;
     char const* name;
     KaMatrix trans3d;
@@ -396,17 +396,17 @@ struct PlaneSpec {
 // A rectification transform of the photo: the targets it sees, measured with
 // noise, fitted projectively from image mm onto the plane; the valid region is
 // the plane region seen in the photo, its edges followed in steps.
-KaRektTrafo MakeTrafo(KaPhoto const& photo, Camera const& cam, PlaneSpec const& spec, Noise& noise) {
+KaRektTrafo MakeTrafo(KaPhoto const& photo, Camera const& cam, PlaneSetup const& setup, Noise& noise) {
     KaRektTrafo trafo;
-    trafo.SetId(spec.id);
-    trafo.SetName(spec.name);
+    trafo.SetId(setup.id);
+    trafo.SetName(setup.name);
     trafo.SetActive(true);
     trafo.SetRegionActive(true);
-    trafo.SetTransMat(spec.trans3d);
+    trafo.SetTransMat(setup.trans3d);
 
-    for (Target const& t : *spec.targets) {
+    for (Target const& t : *setup.targets) {
         double u, v;
-        if (!cam.ProjectPixel(spec.toObject(t.x, t.y), u, v) || u < 10 || v < 10 || u > cam.width - 10 ||
+        if (!cam.ProjectPixel(setup.toObject(t.x, t.y), u, v) || u < 10 || v < 10 || u > cam.width - 10 ||
             v > cam.height - 10)
             continue;
         KaPoint image(t.id, u + noise(0.3), v + noise(0.3));
@@ -416,21 +416,21 @@ KaRektTrafo MakeTrafo(KaPhoto const& photo, Camera const& cam, PlaneSpec const& 
     }
     KaCalcTrafo2D fit(&trafo.GetDefPoints().GetPointList());
     if (!fit.CalcTrafoProjectiv(&trafo.GetMeasPoints().GetPointList()))
-        throw std::runtime_error(std::string("too few targets for ") + spec.name);
+        throw std::runtime_error(std::string("too few targets for ") + setup.name);
     KaMatrix rekt(3, 3);
     fit.BuildMatrix(&rekt);
     trafo.SetRektMat(rekt);
 
     KaPolygon& region = trafo.GetRegion();
     unsigned int number = 1;
-    for (size_t k = 0; k < spec.region.size(); ++k) {
-        auto const [x0, y0] = spec.region[k];
-        auto const [x1, y1] = spec.region[(k + 1) % spec.region.size()];
+    for (size_t k = 0; k < setup.region.size(); ++k) {
+        auto const [x0, y0] = setup.region[k];
+        auto const [x1, y1] = setup.region[(k + 1) % setup.region.size()];
         for (int s = 0; s < 4; ++s) {
             double const f = s / 4.0, x = x0 + f * (x1 - x0), y = y0 + f * (y1 - y0);
             double mx, my;
-            if (!cam.Project(spec.toObject(x, y), mx, my))
-                throw std::runtime_error(std::string("region not in view for ") + spec.name);
+            if (!cam.Project(setup.toObject(x, y), mx, my))
+                throw std::runtime_error(std::string("region not in view for ") + setup.name);
             region.AddPoint(KaPoint(number++, mx, my));
         }
     }
