@@ -3,6 +3,7 @@
 
 #include "GeorefCommand.h"
 
+#include "CliChecks.h"
 #include "CliFiles.h"
 #include "Commands.h"
 #include "FitJob.h"
@@ -344,13 +345,13 @@ void AddGeorefCommand(CLI::App& app, GeorefCommand& c) {
         ->expected(0, 1);
     g->add_option("--output,-o", o.output, "The raster to write: .tif (GeoTIFF), .png or .jpg")->required();
     g->add_option("--pixel-size", o.pixelSize, "Map units per output pixel (default: the image's mean resolution)")
-        ->check(CLI::PositiveNumber);
+        ->check(Positive());
     g->add_option("--resampling", o.resampling, "nearest, bilinear or cubic")->capture_default_str();
     g->add_flag("--antialias", o.antialias, "Average over the area of each output pixel when downsampling");
-    g->add_option("--threads", o.threads, "Workers (default: all cores)")->check(CLI::NonNegativeNumber);
+    g->add_option("--threads", o.threads, "Workers (default: all cores)")->check(NotNegative());
     g->add_option("--crs", o.crs, "The coordinate system of the map coordinates, e.g. EPSG:25832");
     g->add_option("--max-pixels", o.maxPixels, "Refuse rasters of more pixels than this")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NotNegative());
     g->add_option("--write-gcp", o.writeGcp, "Also write the points as a .points file (rejected ones disabled)");
     g->add_flag("--json", o.json, "Print the report as JSON");
 }

@@ -2,6 +2,7 @@
 
 #include "ProjectCommands.h"
 
+#include "CliChecks.h"
 #include "CliFiles.h"
 #include "Commands.h"
 #include "PointInput.h"
@@ -148,7 +149,7 @@ void AddProjectCommands(CLI::App& app, ProjectCommands& c) {
         ->add_option("--limit", r.limit,
                      "Remove the worst cross while its residual exceeds this [mm] (0: three times the mean "
                      "error of its axis)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NotNegative());
     c.reseauCommand->add_flag("--dry-run", r.dryRun, "Compute and report, but leave the project as it is");
     c.reseauCommand->add_flag("--force", r.force, "Save over a project that had read errors");
     c.reseauCommand->add_flag("--json", r.json, "Print the report as JSON");

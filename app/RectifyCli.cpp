@@ -1,5 +1,6 @@
 // The command-line options of rectify, mosaic and targets.
 
+#include "CliChecks.h"
 #include "RectifyCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -13,10 +14,10 @@ void AddRasterOptions(CLI::App* command, RasterOptions& o) {
     command->add_option("--output,-o", o.output, "The raster to write: .tif (GeoTIFF), .png or .jpg")
         ->required();
     auto* pixelSize = command->add_option("--pixel-size", o.pixelSize, "Object units per output pixel")
-                          ->check(CLI::PositiveNumber);
+                          ->check(Positive());
     auto* size = command->add_option("--size", o.size, "The raster size WxH; the planes fit into it");
     auto* scale = command->add_option("--scale", o.scale, "Percent of the native resolution of the planes")
-                      ->check(CLI::PositiveNumber);
+                      ->check(Positive());
     pixelSize->excludes(size)->excludes(scale);
     size->excludes(scale);
     command->add_option("--resampling", o.resampling, "nearest, bilinear or cubic")->capture_default_str();
@@ -34,14 +35,14 @@ void AddRasterOptions(CLI::App* command, RasterOptions& o) {
         ->check(CLI::Range(1, 9))
         ->capture_default_str();
     command->add_option("--threads", o.threads, "Workers (default: all cores)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NotNegative());
     auto* crs = command->add_option("--crs", o.crs,
                                     "The coordinate system of the object coordinates, e.g. EPSG:25832");
     auto* crsWkt = command->add_option("--crs-wkt", o.crsWkt, "A file holding the coordinate system as WKT");
     crs->excludes(crsWkt);
     command->add_option("--images", o.images, "A folder searched for the photo images (repeatable)");
     command->add_option("--max-pixels", o.maxPixels, "Refuse rasters of more pixels than this")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NotNegative());
     command->add_flag("--no-save", o.noSave, "Leave the project file unchanged");
     command->add_flag("--json", o.json, "Print the report as JSON");
 }
@@ -83,9 +84,9 @@ void AddRectifyCommands(CLI::App& app, RectifyCommands& c) {
     c.targetsCommand
         ->add_option("--window", c.targets.window,
                      "Half the side of the square searched, in object units (default 0.2)")
-        ->check(CLI::PositiveNumber);
+        ->check(Positive());
     c.targetsCommand->add_option("--limit", c.targets.limit, "Fail when a target lies farther away than this")
-        ->check(CLI::PositiveNumber);
+        ->check(Positive());
     c.targetsCommand->add_flag("--json", c.targets.json, "Print the report as JSON");
 }
 

@@ -230,6 +230,13 @@ TEST_F(TarvisCommand, HelpAndVersion) {
     EXPECT_NE(run.out.find("--reject"), std::string::npos);
     EXPECT_EQ(Invoke("").code, 2);
     EXPECT_EQ(Invoke("measure").code, 2);
+    // Option values out of range say what is wanted.
+    run = Invoke("rectify x.pro --photo 1 --pixel-size 0 -o x.tif");
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("--pixel-size: \"0\" is not a number greater than 0\n"), std::string::npos) << run.err;
+    run = Invoke("mosaic x.pro --threads -1 -o x.tif");
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("--threads: \"-1\" is not a number of 0 or more\n"), std::string::npos) << run.err;
 }
 
 TEST_F(TarvisCommand, DefinesARectificationOnTheScannedFilmAndGeoreferencesTheAerialPhoto) {
