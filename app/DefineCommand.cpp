@@ -1,7 +1,7 @@
 // tarvis define: a rectification transform of a photo, from measured image
 // points and their control points, or from lines between measured points.
 
-#include "ProjectCommands.h"
+#include "DefineCommand.h"
 
 #include "Commands.h"
 #include "DefineGeometry.h"
@@ -20,6 +20,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -145,131 +146,8 @@ void PrintMatrix(std::ostream& out, char const* title, KaMatrix const& m) {
     }
 }
 
-// What both kinds of definition report.
-struct Defined {
-    KaRektTrafo trafo;
-    json details;      // JSON of the definition
-    std::string text;  // the report of the definition
-    bool saved = false;
-};
-
 std::string RegionText(KaRektTrafo const& t) {
     return t.HasRegion() ? fmt::format("{} corners", t.GetRegion().Count()) : "none, the whole photo";
-}
-
-// ---------------------------------------------------------------------------
-// By control points
-
-void DefineByPoints(DefineOptions const& o, PointFile& image, Defined& d, std::ostream& err) {
-    PointFile control = ReadInputPoints(o.control, o.controlColumns, "--control-columns", "defined", err);
-    PointPairs pairs;
-    if (!PairPoints(image, control, false, pairs, err))
-        throw ProjectFailure(fmt::format("{} and {}: the points cannot be paired; nothing was defined", o.imagePoints,
-                                         o.control));
-
-    // The plane through the paired control points, and their plane coordinates.
-    std::vector<Vec3> object;
-    std::vector<KaPoint const*> paired;
-    for (KaPoint const* p = pairs.used.First(); p; p = p->Next())
-        if (KaPoint const* t = pairs.targets.Find(p->GetId(), 0)) {
-            object.push_back({t->x, t->y, t->z});
-            paired.push_back(t);
-        }
-    std::string why;
-    std::optional<PlaneFrame> frame = PlaneThroughPoints(object, why);
-    if (!frame)
-        throw ProjectFailure(fmt::format("{}: {}; nothing was defined", o.control, why));
-    KaPointList planar(pairs.targets);
-    auto toPlane = [&]() {
-        for (KaPoint* t = planar.First(); t; t = t->Next()) {
-            double x = 0.0, y = 0.0, dz = 0.0;
-            KaPoint const* original = pairs.targets.Find(t->GetId(), 0);
-            frame->ToPlane({original->x, original->y, original->z}, x, y, dz);
-            t->x = x;
-            t->y = y;
-            t->z = dz;
-        }
-    };
-    toPlane();
-    // The photo sees a tilted plane from one side; plane coordinates that are a
-    // mirror image of the photo would only rectify into one.
-    if (!frame->level) {
-        std::vector<FitPair> sides;
-        for (KaPoint const* p = pairs.used.First(); p; p = p->Next())
-            if (KaPoint const* t = planar.Find(p->GetId(), 0))
-                sides.push_back({p->x, p->y, t->x, t->y});
-        if (AffineDeterminantSign(sides) < 0) {
-            frame->Turn();
-            toPlane();
-        }
-    }
-
-    FitOptions fit = FitOptionsOf(o);
-    fit.source = o.imagePoints;
-    fit.target = o.control;
-    fit.sourceUnits = "mm";
-    fit.targetUnits = "object units";
-    FitInput const input{pairs.sources, planar, pairs.used, [&pairs](KaPoint const& p) { return pairs.Label(p); }};
-    FitOutcome outcome;
-    if (int const code = FitPoints(fit, input, outcome, err); code != ExitOk)
-        throw ProjectFailure(fmt::format("{} and {}: no transform was defined", o.imagePoints, o.control));
-
-    KaMatrix matrix(3, 3);
-    outcome.Trafo().BuildMatrix(&matrix);
-    d.trafo.SetRektMat(matrix);
-    d.trafo.SetTransMat(frame->Placement());
-    for (unsigned int id : outcome.Used()) {
-        KaPoint const* m = pairs.sources.Find(id, 0);
-        KaPoint const* t = planar.Find(id, 0);
-        d.trafo.GetMeasPoints().AddPoint(KaPoint(id, m->x, m->y));
-        d.trafo.GetDefPoints().AddPoint(KaPoint(id, t->x, t->y, t->z));
-    }
-
-    // How far the control points lie from their plane.
-    json distances = json::array();
-    double sum = 0.0, largest = 0.0;
-    unsigned int worst = 0;
-    for (unsigned int id : outcome.Used()) {
-        double const dz = planar.Find(id, 0)->z;
-        distances.push_back({{"number", id}, {"d", dz}});
-        sum += dz * dz;
-        if (std::fabs(dz) > largest || worst == 0) {
-            largest = std::fabs(dz);
-            worst = id;
-        }
-    }
-    double const rms = outcome.Used().empty() ? 0.0 : std::sqrt(sum / static_cast<double>(outcome.Used().size()));
-    std::ostringstream text;
-    outcome.PrintText(text);
-    if (frame->level)
-        fmt::print(text, "Plane: the control points' heights are all {:g}: the plane coordinates are their {}{}\n",
-                   frame->origin[2],
-                   frame->origin[0] == 0.0 && frame->origin[1] == 0.0
-                       ? std::string("X and Y")
-                       : fmt::format("X - {:.10g} and Y - {:.10g}", frame->origin[0], frame->origin[1]),
-                   frame->origin[0] == 0.0 && frame->origin[1] == 0.0 && frame->origin[2] == 0.0
-                       ? ""
-                       : "; the placement puts them back in object space");
-    else
-        fmt::print(text,
-                   "Plane: through the {} control points, normal ({:.6f}, {:.6f}, {:.6f}), origin ({:.4f}, {:.4f}, "
-                   "{:.4f}), x axis ({:.6f}, {:.6f}, {:.6f}); distances from it: RMS {:.6f}, largest {:.6f} (point "
-                   "{})\n",
-                   object.size(), frame->n[0], frame->n[1], frame->n[2], frame->origin[0], frame->origin[1],
-                   frame->origin[2], frame->u[0], frame->u[1], frame->u[2], rms, largest, worst);
-    d.text = text.str();
-    d.details = {{"by", "points"},
-                 {"type", o.type},
-                 {"fit", outcome.Json()},
-                 {"plane",
-                  {{"level", frame->level},
-                   {"origin", frame->origin},
-                   {"x", frame->u},
-                   {"y", frame->v},
-                   {"normal", frame->n},
-                   {"distances", distances},
-                   {"rms", rms},
-                   {"largest", largest}}}};
 }
 
 // ---------------------------------------------------------------------------
@@ -297,7 +175,7 @@ std::string VanishingText(Vec3 const& v) {
     return fmt::format("at ({:.4f}, {:.4f}) mm", v[0] / v[2], v[1] / v[2]);
 }
 
-void DefineByLines(DefineOptions const& o, KaPhoto const& photo, PointFile const& image, Defined& d,
+void DefineByLines(DefineOptions const& o, KaPhoto const& photo, PointFile const& image, RektDefinition& d,
                    std::ostream& err) {
     KaCamera const& camera = photo.GetCamera();
     if (camera.GetId() == 0 || !(camera.GetC() > 0.0))
@@ -412,6 +290,142 @@ void DefineByLines(DefineOptions const& o, KaPhoto const& photo, PointFile const
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// By control points
+
+void DefineByControlPoints(DefineOptions const& o, PointFile const& image, RektDefinition& d, std::ostream& err) {
+    PointFile control = ReadInputPoints(o.control, o.controlColumns, "--control-columns", "defined", err);
+    PointPairs pairs;
+    if (!PairPoints(image, control, false, pairs, err))
+        throw ProjectFailure(fmt::format("{} and {}: the points cannot be paired; nothing was defined", image.path,
+                                         o.control));
+
+    // The plane through the paired control points, and their plane coordinates.
+    std::vector<Vec3> object;
+    std::vector<KaPoint const*> paired;
+    for (KaPoint const* p = pairs.used.First(); p; p = p->Next())
+        if (KaPoint const* t = pairs.targets.Find(p->GetId(), 0)) {
+            object.push_back({t->x, t->y, t->z});
+            paired.push_back(t);
+        }
+    std::string why;
+    std::optional<PlaneFrame> frame = PlaneThroughPoints(object, why);
+    if (!frame)
+        throw ProjectFailure(fmt::format("{}: {}; nothing was defined", o.control, why));
+    KaPointList planar(pairs.targets);
+    auto toPlane = [&]() {
+        for (KaPoint* t = planar.First(); t; t = t->Next()) {
+            double x = 0.0, y = 0.0, dz = 0.0;
+            KaPoint const* original = pairs.targets.Find(t->GetId(), 0);
+            frame->ToPlane({original->x, original->y, original->z}, x, y, dz);
+            t->x = x;
+            t->y = y;
+            t->z = dz;
+        }
+    };
+    toPlane();
+    // The photo sees a tilted plane from one side; plane coordinates that are a
+    // mirror image of the photo would only rectify into one.
+    if (!frame->level) {
+        std::vector<FitPair> sides;
+        for (KaPoint const* p = pairs.used.First(); p; p = p->Next())
+            if (KaPoint const* t = planar.Find(p->GetId(), 0))
+                sides.push_back({p->x, p->y, t->x, t->y});
+        if (AffineDeterminantSign(sides) < 0) {
+            frame->Turn();
+            toPlane();
+        }
+    }
+
+    FitOptions fit = FitOptionsOf(o);
+    fit.source = image.path;
+    fit.target = o.control;
+    fit.sourceUnits = "mm";
+    fit.targetUnits = "object units";
+    FitInput const input{pairs.sources, planar, pairs.used, [&pairs](KaPoint const& p) { return pairs.Label(p); }};
+    FitOutcome outcome;
+    if (int const code = FitPoints(fit, input, outcome, err); code != ExitOk)
+        throw ProjectFailure(fmt::format("{} and {}: no transform was defined", image.path, o.control));
+
+    KaMatrix matrix(3, 3);
+    outcome.Trafo().BuildMatrix(&matrix);
+    d.trafo.SetRektMat(matrix);
+    d.trafo.SetTransMat(frame->Placement());
+    for (unsigned int id : outcome.Used()) {
+        KaPoint const* m = pairs.sources.Find(id, 0);
+        KaPoint const* t = planar.Find(id, 0);
+        d.trafo.GetMeasPoints().AddPoint(KaPoint(id, m->x, m->y));
+        d.trafo.GetDefPoints().AddPoint(KaPoint(id, t->x, t->y, t->z));
+    }
+
+    // How far the control points lie from their plane.
+    json distances = json::array();
+    double sum = 0.0, largest = 0.0;
+    unsigned int worst = 0;
+    for (unsigned int id : outcome.Used()) {
+        double const dz = planar.Find(id, 0)->z;
+        distances.push_back({{"number", id}, {"d", dz}});
+        sum += dz * dz;
+        if (std::fabs(dz) > largest || worst == 0) {
+            largest = std::fabs(dz);
+            worst = id;
+        }
+    }
+    double const rms = outcome.Used().empty() ? 0.0 : std::sqrt(sum / static_cast<double>(outcome.Used().size()));
+    std::ostringstream text;
+    outcome.PrintText(text);
+    if (frame->level)
+        fmt::print(text, "Plane: the control points' heights are all {:g}: the plane coordinates are their {}{}\n",
+                   frame->origin[2],
+                   frame->origin[0] == 0.0 && frame->origin[1] == 0.0
+                       ? std::string("X and Y")
+                       : fmt::format("X - {:.10g} and Y - {:.10g}", frame->origin[0], frame->origin[1]),
+                   frame->origin[0] == 0.0 && frame->origin[1] == 0.0 && frame->origin[2] == 0.0
+                       ? ""
+                       : "; the placement puts them back in object space");
+    else
+        fmt::print(text,
+                   "Plane: through the {} control points, normal ({:.6f}, {:.6f}, {:.6f}), origin ({:.4f}, {:.4f}, "
+                   "{:.4f}), x axis ({:.6f}, {:.6f}, {:.6f}); distances from it: RMS {:.6f}, largest {:.6f} (point "
+                   "{})\n",
+                   object.size(), frame->n[0], frame->n[1], frame->n[2], frame->origin[0], frame->origin[1],
+                   frame->origin[2], frame->u[0], frame->u[1], frame->u[2], rms, largest, worst);
+    d.text = text.str();
+    d.details = {{"by", "points"},
+                 {"type", o.type},
+                 {"fit", outcome.Json()},
+                 {"plane",
+                  {{"level", frame->level},
+                   {"origin", frame->origin},
+                   {"x", frame->u},
+                   {"y", frame->v},
+                   {"normal", frame->n},
+                   {"distances", distances},
+                   {"rms", rms},
+                   {"largest", largest}}}};
+}
+
+KaRektTrafo const* AddDefinedTrafo(KaPhoto& photo, KaRektTrafo const& trafo, std::string const& name,
+                                   KaPolygon const& region) {
+    auto stored = std::make_unique<KaRektTrafo>(trafo);
+    stored->SetId(photo.GetRektList().GetFreeId(0));
+    stored->SetName(name.c_str());
+    stored->SetActive(true);
+    if (region.Count() > 0) {
+        stored->GetRegion() = region;
+        stored->SetRegionActive(true);
+    }
+    return photo.AddRektTrafo(stored.release());
+}
+
+void WarnOfPolynomialOrientation(std::string const& project, KaPhoto const& photo, std::ostream& err) {
+    if (photo.GetReseauTrafoType() == KaTrafo2DPolynomial)
+        fmt::print(err, "{}: warning: photo {}'s main transformation is polynomial; the rectification maps pixels "
+                        "by matrices only, so orient the photo with tarvis reseau --type projective before "
+                        "rectifying it\n",
+                   project, photo.GetId());
+}
+
 int RunDefine(DefineOptions const& o, std::ostream& out, std::ostream& err) {
     try {
         CheckDefineOptions(o);
@@ -432,31 +446,19 @@ int RunDefine(DefineOptions const& o, std::ostream& out, std::ostream& err) {
         PointFile image = ReadImagePoints(o, system, err);
         KaPolygon const region = ReadRegion(o, system, err);
 
-        Defined d;
+        RektDefinition d;
         if (o.lines.empty())
-            DefineByPoints(o, image, d, err);
+            DefineByControlPoints(o, image, d, err);
         else
             DefineByLines(o, *photo, image, d, err);
-        KaRektTrafo& t = d.trafo;
-        t.SetId(photo->GetRektList().GetFreeId(0));
-        t.SetName(o.name.c_str());
-        t.SetActive(true);
-        if (region.Count() > 0) {
-            t.GetRegion() = region;
-            t.SetRegionActive(true);
-        }
-        KaRektTrafo const* added = photo->AddRektTrafo(t);
+        KaRektTrafo const* added = AddDefinedTrafo(*photo, d.trafo, o.name, region);
         project.SetDirty(true);
-
-        if (photo->GetReseauTrafoType() == KaTrafo2DPolynomial)
-            fmt::print(err, "{}: warning: photo {}'s main transformation is polynomial; the rectification maps pixels "
-                            "by matrices only, so orient the photo with tarvis reseau --type projective before "
-                            "rectifying it\n",
-                       o.project, o.photo);
+        WarnOfPolynomialOrientation(o.project, *photo, err);
+        bool saved = false;
         if (!o.dryRun) {
             if (!project.Write(o.project.c_str()))
                 throw ProjectFailure(fmt::format("{}: cannot be written; the file is as it was", o.project));
-            d.saved = true;
+            saved = true;
         }
 
         std::string const name = added->GetName().chars() ? added->GetName().chars() : "";
@@ -470,7 +472,7 @@ int RunDefine(DefineOptions const& o, std::ostream& out, std::ostream& err) {
                         {"matrix", MatrixJson(added->GetRektMat())},
                         {"placement", MatrixJson(added->GetTransMat())},
                         {"regionPoints", added->GetRegion().Count()},
-                        {"saved", d.saved}};
+                        {"saved", saved}};
             report.update(d.details);
             out << report.dump(2) << '\n';
         } else {
@@ -481,7 +483,7 @@ int RunDefine(DefineOptions const& o, std::ostream& out, std::ostream& err) {
             if (!added->GetTransMat().IsIdent())
                 PrintMatrix(out, "Placement:", added->GetTransMat());
             fmt::print(out, "Region: {}\n", RegionText(*added));
-            fmt::print(out, "{}\n", d.saved ? fmt::format("saved {}", o.project)
+            fmt::print(out, "{}\n", saved ? fmt::format("saved {}", o.project)
                                            : fmt::format("dry run: {} left as it was", o.project));
         }
         return ExitOk;

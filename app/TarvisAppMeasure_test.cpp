@@ -1,12 +1,14 @@
 // Measuring and rectifying in the main window of TarvisApp, driven by mouse
 // events on the photo view: the reseau of the scanned film measured cross by
 // cross (the bad cross removed), a valid region cut with the mouse, the
-// measuring modes with their point numbers, and the rectification dialog
-// against `tarvis rectify`. Screenshots of the reseau measurement go to the
-// build folder.
+// measuring modes with their point numbers, the definition of a rectification
+// from measured definition points against `tarvis define`, and the
+// rectification dialog against `tarvis rectify`. Screenshots go to the build
+// folder.
 
 #include "CTARVOSYSRektApp.h"
 #include "CTarvoMainFrame.h"
+#include "DefineDialog.h"
 #include "GuiTestUtil.h"
 #include "MeasurePanels.h"
 #include "Panels.h"
@@ -21,11 +23,13 @@
 #include "project/KaProject.h"
 #include "rekt/KaRektTrafo.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -35,7 +39,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <map>
@@ -57,8 +63,9 @@ fs::path CopyFilm(fs::path const& folder) {
     return folder / "film.pro";
 }
 
-// The crosses as measured on the scan (pixels); cross 33 is the bad one.
-std::map<unsigned int, QPointF> ReadCrosses(fs::path const& path) {
+// Numbered pixel positions on the scan: the crosses (cross 33 is the bad one)
+// or the ground targets.
+std::map<unsigned int, QPointF> ReadPixels(fs::path const& path) {
     std::map<unsigned int, QPointF> crosses;
     std::ifstream in(path);
     std::string line;
@@ -135,16 +142,16 @@ QPointF ToImage(KaPhoto const& photo, QPointF const& pixel) {
     return {p.x, p.y};
 }
 
-int RunCommand(std::function<int(std::ostream&, std::ostream&)> const& command) {
+// The report of a command that succeeds.
+std::string RunCommand(std::function<int(std::ostream&, std::ostream&)> const& command) {
     std::ostringstream out, err;
     int const code = command(out, err);
     EXPECT_EQ(code, 0) << err.str();
-    return code;
+    return out.str();
 }
 
-// The film's interior orientation and its rectification from the ground
-// targets, as `tarvis reseau` and `tarvis define` make them.
-void OrientAndDefine(fs::path const& project) {
+// The film's interior orientation, as `tarvis reseau` makes it.
+void Orient(fs::path const& project) {
     tarvis::ReseauOptions reseau;
     reseau.project = project.string();
     reseau.photo = 1;
@@ -152,6 +159,12 @@ void OrientAndDefine(fs::path const& project) {
     reseau.type = "affine";
     reseau.limit = 0.0;
     RunCommand([&](std::ostream& out, std::ostream& err) { return tarvis::RunReseau(reseau, out, err); });
+}
+
+// The film oriented and rectified from the ground targets, as `tarvis reseau`
+// and `tarvis define` make them.
+void OrientAndDefine(fs::path const& project) {
+    Orient(project);
     tarvis::DefineOptions define;
     define.project = project.string();
     define.photo = 1;
@@ -180,7 +193,7 @@ TEST(TarvisAppMeasure, MeasuresTheReseauOfTheScannedFilmWithTheMouse) {
     FreshSettings fresh;
     TempFolder work;
     fs::path const project = CopyFilm(work.path);
-    std::map<unsigned int, QPointF> const crosses = ReadCrosses(work.path / "film_crosses.imo");
+    std::map<unsigned int, QPointF> const crosses = ReadPixels(work.path / "film_crosses.imo");
     ASSERT_EQ(crosses.size(), 25u);
     StartedApp started(project.string());
     ASSERT_TRUE(started.started);
@@ -456,6 +469,142 @@ TEST(TarvisAppMeasure, MeasuringModesNumberTheirPoints) {
     EXPECT_FALSE(view.IsCursorVisible());
     EXPECT_EQ(measure->GetControl()->mode, KaMeasModeNone);
     EXPECT_FALSE(measure->IsDigitizerEnabled());
+}
+
+TEST(TarvisAppMeasure, DefinesARectificationFromMeasuredDefinitionPoints) {
+    FreshSettings fresh;
+    TempFolder work;
+    fs::path const project = CopyFilm(work.path);
+    Orient(project);
+    std::map<unsigned int, QPointF> const targets = ReadPixels(work.path / "film_targets.imo");
+    ASSERT_EQ(targets.size(), 6u);
+    StartedApp started(project.string());
+    ASSERT_TRUE(started.started);
+    CTarvoMainFrame& frame = started.Frame();
+    TarvoPhotoView& view = started.View();
+    KaPhoto* photo = started.Project().FindPhoto(1);
+    ASSERT_EQ(photo->FirstRektTrafo(), nullptr);
+    ASSERT_NE(frame.GetCommandAction(ID_MEASURE_DEFINE), nullptr);
+
+    // The ground targets measured as definition points, numbered as in the
+    // control point file.
+    frame.OnCommand(ID_MODE_DEFINITION);
+    ZoomTo(view, 3);
+    auto measure = [&](unsigned int id) {
+        frame.PointNumberBox()->setValue(static_cast<int>(id));
+        view.CenterOn(targets.at(id));
+        Click(view, targets.at(id));
+        ASSERT_NE(photo->FindMeasure(id), nullptr) << id;
+    };
+    for (unsigned int id : {1u, 2u, 3u})
+        measure(id);
+    std::string const control = (work.path / "aerial_targets.coo").string();
+
+    // Three points do not determine a projective transform: the dialog says so
+    // and stores nothing; they do determine an affine one.
+    {
+        std::unique_ptr<TarvoDefineDialog> dialog = frame.MakeDefineDialog();
+        EXPECT_TRUE(dialog->Measurements()->isChecked());
+        EXPECT_TRUE(dialog->Measurements()->text().contains(QStringLiteral("(3)")));
+        EXPECT_FALSE(dialog->ImagePoints()->isEnabled());
+        EXPECT_FALSE(dialog->ComputeButton()->isEnabled()) << "no control points yet";
+        dialog->Control()->setText(QString::fromStdString(control));
+        QTest::mouseClick(dialog->ComputeButton(), Qt::LeftButton);
+        EXPECT_FALSE(dialog->OkButton()->isEnabled());
+        EXPECT_EQ(dialog->Residuals()->rowCount(), 0);
+        EXPECT_EQ(dialog->Summary()->text(), CTarvoResources::LoadString(IDS_DEF_FAILED));
+        EXPECT_TRUE(dialog->Messages()->toPlainText().contains(
+            QStringLiteral("3 paired point(s), a projective transformation needs 4")))
+            << dialog->Messages()->toPlainText().toStdString();
+        EXPECT_EQ(dialog->Store(), nullptr);
+        EXPECT_EQ(photo->GetRektList().Count(), 0);
+        dialog->Type()->setCurrentIndex(dialog->Type()->findData(QStringLiteral("affine")));
+        EXPECT_TRUE(dialog->Compute()) << dialog->Messages()->toPlainText().toStdString();
+        EXPECT_EQ(dialog->Residuals()->rowCount(), 3);
+        // Changing what goes in drops the result until it is computed again.
+        dialog->Reject()->setChecked(true);
+        EXPECT_FALSE(dialog->OkButton()->isEnabled());
+        EXPECT_EQ(dialog->Store(), nullptr);
+        EXPECT_EQ(photo->GetRektList().Count(), 0);
+    }
+
+    // All six, and an image point without control point.
+    for (unsigned int id : {4u, 5u, 6u})
+        measure(id);
+    frame.OnCommand(ID_MODE_NONE);
+    photo->AddImo(KaPoint(7, -20.0, 15.0), CB_NONE);
+    started.Project().SetDirty(false);
+    std::unique_ptr<TarvoDefineDialog> dialog = frame.MakeDefineDialog();
+    EXPECT_TRUE(dialog->Measurements()->text().contains(QStringLiteral("(6)")));
+    EXPECT_TRUE(dialog->ImagePoints()->text().contains(QStringLiteral("(1)")));
+    dialog->ImagePoints()->setChecked(true);
+    dialog->Control()->setText(QString::fromStdString(control));
+    EXPECT_EQ(dialog->Type()->currentData().toString(), QStringLiteral("projective"));
+    dialog->Name()->setText(QStringLiteral("Ground"));
+    QTest::mouseClick(dialog->ComputeButton(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->OkButton()->isEnabled()) << dialog->Messages()->toPlainText().toStdString();
+    ASSERT_EQ(dialog->Residuals()->rowCount(), 7);
+    EXPECT_EQ(dialog->Residuals()->item(6, 0)->text(), QStringLiteral("7"));
+    EXPECT_EQ(dialog->Residuals()->item(6, 4)->text(), CTarvoResources::LoadString(IDS_DEF_UNPAIRED));
+    // The clicks hit the targets' pixels, so the fit is the one of the README's
+    // `tarvis define` example.
+    EXPECT_TRUE(dialog->Summary()->text().contains(QStringLiteral("total 0.0768 object units over 6 points")))
+        << dialog->Summary()->text().toStdString();
+    EXPECT_TRUE(dialog->Messages()->toPlainText().contains(QStringLiteral("Plane: the control points' heights")));
+    dialog->resize(640, 820);
+    dialog->show();
+    Screenshot(*dialog, "define-dialog.png");
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+
+    // Stored on the photo, shown in the view and the tree; the project changed.
+    ASSERT_EQ(photo->GetRektList().Count(), 1);
+    KaRektTrafo const* trafo = photo->FirstRektTrafo();
+    EXPECT_EQ(trafo->GetId(), 1u);
+    EXPECT_STREQ(trafo->GetName().chars(), "Ground");
+    EXPECT_TRUE(trafo->IsActive());
+    EXPECT_EQ(trafo->GetRegion().Count(), 6) << "the path through the definition points";
+    EXPECT_TRUE(started.Project().IsDirty());
+    EXPECT_TRUE(frame.isWindowModified());
+    auto const& regions = view.Overlay().regions;
+    EXPECT_TRUE(std::any_of(regions.begin(), regions.end(), [](TarvoOverlayRegion const& r) { return r.rektId == 1; }));
+    EXPECT_FALSE(frame.ProjectTree()->findItems(QStringLiteral("\"Ground\""), Qt::MatchContains | Qt::MatchRecursive).isEmpty());
+    view.ZoomToFit();
+    Screenshot(frame, "defined.png");
+
+    // `tarvis define` on the same points in image coordinates: the same transform.
+    fs::path const points = work.path / "window_points.imo";
+    {
+        std::ofstream out(points);
+        for (KaPoint const* p = photo->FirstMeasure(); p; p = p->Next())
+            out << fmt::format("{} {:.17g} {:.17g}\n", p->GetId(), p->x, p->y);
+        for (KaPoint const* p = photo->FirstImo(); p; p = p->Next())
+            out << fmt::format("{} {:.17g} {:.17g}\n", p->GetId(), p->x, p->y);
+    }
+    tarvis::DefineOptions options;
+    options.project = project.string();
+    options.photo = 1;
+    options.imagePoints = points.string();
+    options.pointsIn = "image";
+    options.control = control;
+    options.dryRun = true;
+    options.json = true;
+    nlohmann::json const cli = nlohmann::json::parse(
+        RunCommand([&](std::ostream& out, std::ostream& err) { return tarvis::RunDefine(options, out, err); }));
+    auto expectMatrix = [](KaMatrix const& mine, nlohmann::json const& theirs) {
+        ASSERT_EQ(theirs.size(), static_cast<std::size_t>(mine.GetLines()));
+        for (int i = 1; i <= mine.GetLines(); ++i)
+            for (int j = 1; j <= mine.GetSpalten(); ++j) {
+                double const expected = theirs[i - 1][j - 1].get<double>();
+                EXPECT_NEAR(mine.GetElem(i, j), expected, 1e-9 * std::max(1.0, std::fabs(expected)))
+                    << i << "," << j;
+            }
+    };
+    expectMatrix(trafo->GetRektMat(), cli.at("matrix"));
+    expectMatrix(trafo->GetTransMat(), cli.at("placement"));
+    EXPECT_EQ(cli.at("fit").at("points").size(), 7u);
+    EXPECT_EQ(trafo->GetMeasPoints().Count(), 6);
+    EXPECT_EQ(trafo->GetDefPoints().Count(), 6);
 }
 
 TEST(TarvisAppMeasure, RectificationDialogWritesWhatTarvisRectifyWrites) {

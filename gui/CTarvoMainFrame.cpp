@@ -1,6 +1,7 @@
 #include "CTarvoMainFrame.h"
 
 #include "CTarvoApp.h"
+#include "DefineDialog.h"
 #include "MeasurePanels.h"
 #include "MessageBox.h"
 #include "Panels.h"
@@ -361,6 +362,12 @@ bool CTarvoMainFrame::OnCommand(unsigned int command) {
         ShowDock(m_reseauDock);
         if (!m_reseau)
             StartReseauMeasurement();
+        return true;
+    case ID_MEASURE_DEFINE:
+        if (!m_app.GetKaProject() || !m_app.GetKaProject()->FindPhoto(m_currentPhoto))
+            TarvoMessageBox(CTarvoResources::LoadString(IDS_VIEW_NO_PHOTO));
+        else if (!TarvoIsHeadless())
+            MakeDefineDialog()->exec();
         return true;
     case ID_MEASURE_RECTIFY:
         if (!TarvoIsHeadless())
@@ -745,6 +752,16 @@ void CTarvoMainFrame::ReseauChanged() {
     RefreshOverlay();
     RefreshTree();
     UpdateMeasureUi();
+}
+
+std::unique_ptr<TarvoDefineDialog> CTarvoMainFrame::MakeDefineDialog() {
+    auto dialog = std::make_unique<TarvoDefineDialog>(m_app.GetKaProject(), m_app.GetProjectPath(), m_currentPhoto, this);
+    connect(dialog.get(), &TarvoDefineDialog::defined, this, [this] {
+        m_regionPanel->Refresh();
+        RefreshTree();
+        RefreshOverlay();
+    });
+    return dialog;
 }
 
 std::unique_ptr<TarvoRectifyDialog> CTarvoMainFrame::MakeRectifyDialog() {

@@ -34,6 +34,7 @@ class TarvoLogPanel;
 class TarvoPhotoView;
 class TarvoProjectTreePanel;
 class TarvoReadErrorPanel;
+class TarvoDefineDialog;
 class TarvoRectifyDialog;
 class TarvoRegionPanel;
 class TarvoReseauPanel;
@@ -115,6 +116,9 @@ public:
     TarvoReseauPanel* ReseauPanel() const { return m_reseauPanel; }
     TarvoRegionPanel* RegionPanel() const { return m_regionPanel; }
     QSpinBox* PointNumberBox() const { return m_pointNumber; }
+    // The definition of a rectification on the photo shown; a transform it
+    // stores shows in the view and the tree.
+    std::unique_ptr<TarvoDefineDialog> MakeDefineDialog();
     // The rectification dialog on the current project; a successful run shows
     // its orthophoto.
     std::unique_ptr<TarvoRectifyDialog> MakeRectifyDialog();

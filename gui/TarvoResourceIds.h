@@ -25,6 +25,7 @@ enum TarvoCommandId : unsigned int {
     ID_VIEW_OVERLAY = 0x8005,
     ID_MEASURE_RESEAU = 0x8200,   // the reseau measurement panel
     ID_MEASURE_RECTIFY = 0x8201,  // the rectification dialog
+    ID_MEASURE_DEFINE = 0x8202,   // the definition of a rectification from control points
     ID_MODE_NONE = 0x8210,        // measuring modes of the tool bar
     ID_MODE_OBJECT = 0x8211,
     ID_MODE_DEFINITION = 0x8212,
@@ -124,6 +125,7 @@ enum TarvoStringId : unsigned int {
     IDS_POINT_UP = 148,
     IDS_MEASURE_TOOLBAR = 149,
     IDS_POINT_NUMBER = 150,
+    IDS_MEASURE_DEFINE = 151,
     IDS_PANEL_RESEAU = 207,
     IDS_PANEL_REGION = 208,
     IDS_STATUS_OBJECT_POINT = 406, // %1 photo, %2 X, %3 Y, %4 Z
@@ -224,5 +226,27 @@ enum TarvoStringId : unsigned int {
     IDS_RECT_CANCELLED = 715,
     IDS_RECT_FAILED = 716,          // %1 message
     IDS_RECT_PLANE = 717,           // %1 number, %2 name
-    IDS_RECT_DROPPED = 718          // %1 group
+    IDS_RECT_DROPPED = 718,         // %1 group
+
+    // The definition of a rectification from control points.
+    IDS_DEF_TITLE = 730,
+    IDS_DEF_POINTS = 731,
+    IDS_DEF_MEASUREMENTS = 732,     // %1 count
+    IDS_DEF_IMAGE_POINTS = 733,     // %1 count
+    IDS_DEF_CONTROL = 734,
+    IDS_DEF_FILTER_CONTROL = 735,
+    IDS_DEF_REJECT = 736,
+    IDS_DEF_NAME = 737,
+    IDS_DEF_REGION = 738,
+    IDS_DEF_COMPUTE = 739,
+    IDS_DEF_OK = 740,
+    IDS_DEF_COL_DX = 741,
+    IDS_DEF_COL_DY = 742,
+    IDS_DEF_COL_D = 743,
+    IDS_DEF_USED = 744,
+    IDS_DEF_REJECTED = 745,
+    IDS_DEF_UNPAIRED = 746,
+    IDS_DEF_RMS = 747,              // %1 x, %2 y, %3 total, %4 points
+    IDS_DEF_FAILED = 748,
+    IDS_DEF_NO_ORIENTATION = 749    // %1 photo
 };

@@ -38,6 +38,7 @@ TarvoFrameResource MainFrameResource() {
           {K::Command, ID_VIEW_OVERLAY, IDS_VIEW_OVERLAY, "Ctrl+M"}}},
         {IDS_MENU_MEASURE,
          {{K::Command, ID_MEASURE_RESEAU, IDS_MEASURE_RESEAU, "Ctrl+R"},
+          {K::Command, ID_MEASURE_DEFINE, IDS_MEASURE_DEFINE, "Ctrl+D"},
           {K::Command, ID_MEASURE_RECTIFY, IDS_MEASURE_RECTIFY, "Ctrl+E"},
           {K::Separator},
           {K::Command, ID_MODE_NONE, IDS_MODE_NONE, nullptr},
@@ -54,7 +55,8 @@ TarvoFrameResource MainFrameResource() {
     frame.toolbar = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT,
                      ID_VIEW_ZOOM_FIT};
     frame.measureToolbar = {ID_MODE_NONE, ID_MODE_OBJECT, ID_MODE_DEFINITION, ID_MODE_BOUNDS, ID_MODE_REKT,
-                            ID_POINT_DOWN, 0, ID_POINT_UP, ID_MEASURE_RESEAU, ID_MEASURE_RECTIFY};
+                            ID_POINT_DOWN, 0, ID_POINT_UP, ID_MEASURE_RESEAU, ID_MEASURE_DEFINE,
+                            ID_MEASURE_RECTIFY};
     return frame;
 }
 
