@@ -2,6 +2,7 @@
 // applies them, corrects image points for radial distortion and rectifies photos.
 
 #include "Commands.h"
+#include "ConstructCommand.h"
 #include "GeorefCommand.h"
 #include "ProjectCommands.h"
 #include "RectifyCommand.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
     AddProjectCommands(app, project);
     GeorefCommand georef;
     AddGeorefCommand(app, georef);
+    ConstructCommand construct;
+    AddConstructCommand(app, construct);
 
     try {
         app.parse(argc, argv);
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
     if (auto const code = RunProjectCommands(project, std::cout, std::cerr))
         return *code;
     if (auto const code = RunGeorefCommand(georef, std::cout, std::cerr))
+        return *code;
+    if (auto const code = RunConstructCommand(construct, std::cout, std::cerr))
         return *code;
     if (auto const code = RunRectifyCommands(rectify, ::isatty(2) != 0, std::cout, std::cerr))
         return *code;
