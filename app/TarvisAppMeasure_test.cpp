@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -653,4 +654,45 @@ TEST(TarvisAppMeasure, RectificationDialogWritesWhatTarvisRectifyWrites) {
     EXPECT_TRUE(started.Project().IsDirty());
     // The selection the run made is undone.
     EXPECT_FALSE(started.Project().FindPhoto(1)->IsFlagSet(PointFlagGuiCheckActive));
+
+    // Over the orthophoto the status bar gives object coordinates, as the world
+    // file places the pixels (the view's pixel (x, y) is a position from the
+    // raster's top-left corner; the world file names the first pixel's centre).
+    unsigned int const orthoId = started.Project().GetOrthoPhotoList().Last()->GetId();
+    EXPECT_EQ(frame.ShownOrthophotoId(), orthoId);
+    std::vector<double> world;
+    {
+        std::ifstream in(work / "window.tfw");
+        for (double v = 0; in >> v;)
+            world.push_back(v);
+    }
+    ASSERT_EQ(world.size(), 6u);
+    auto expectObjectAt = [&](double column, double row) {
+        emit started.View().pixelHovered(QPointF(column + 0.5, row + 0.5));
+        double const x = world[4] + column * world[0] + row * world[2];
+        double const y = world[5] + column * world[1] + row * world[3];
+        QString const text = frame.PositionText();
+        EXPECT_TRUE(text.contains(QStringLiteral("X %1, Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3)))
+            << text.toStdString();
+    };
+    expectObjectAt(100, 50);
+    expectObjectAt(400, 300);
+    // Outside the raster only the pixel.
+    emit started.View().pixelHovered(QPointF(-5.0, 10.0));
+    EXPECT_FALSE(frame.PositionText().contains(QStringLiteral("X "))) << frame.PositionText().toStdString();
+
+    // Chosen in the tree after a photo, the orthophoto is shown again; a record
+    // whose raster is gone says so.
+    frame.ShowPhoto(1, nullptr);
+    EXPECT_TRUE(frame.ShownOrthophoto().isEmpty());
+    for (QTreeWidgetItemIterator it(frame.ProjectTree()); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole + 2).toUInt() == orthoId)
+            frame.ProjectTree()->setCurrentItem(*it);
+    EXPECT_EQ(frame.ShownOrthophoto(), QString::fromStdString(output.string()));
+    EXPECT_EQ(frame.ShownOrthophotoId(), orthoId);
+    expectObjectAt(100, 50);
+    fs::remove(output);
+    std::string error;
+    EXPECT_FALSE(frame.ShowProjectOrthophoto(orthoId, &error));
+    EXPECT_NE(error.find("not found"), std::string::npos) << error;
 }

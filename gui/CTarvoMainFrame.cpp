@@ -13,6 +13,9 @@
 #include "TarvoMeasure.h"
 #include "TarvoResources.h"
 
+#include "Raster.h"
+
+#include "model/KaOrthoPhoto.h"
 #include "project/KaProject.h"
 #include "runtime/KaLogger.h"
 
@@ -33,7 +36,11 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <fmt/format.h>
+
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 
 #ifndef TARVIS_VERSION
 #define TARVIS_VERSION "?"
@@ -135,12 +142,23 @@ void CTarvoMainFrame::CreatePanels() {
         std::string error;
         ShowPhoto(id, &error);
     });
+    connect(m_tree, &TarvoProjectTreePanel::orthophotoActivated, this, [this](unsigned int id) {
+        std::string error;
+        if (!ShowProjectOrthophoto(id, &error))
+            KaApplicationLogger::Log(2, error.c_str());
+    });
     connect(m_view, &TarvoPhotoView::zoomChanged, this, [this](double zoom) {
         m_statusZoom->setText(CTarvoResources::Format(IDS_STATUS_ZOOM, QString::number(zoom * 100, 'f', zoom < 0.1 ? 1 : 0)));
     });
     connect(m_view, &TarvoPhotoView::pixelHovered, this, [this](QPointF pixel) {
-        m_statusPixel->setText(CTarvoResources::Format(IDS_STATUS_PIXEL, QString::number(pixel.x(), 'f', 1),
-                                                       QString::number(pixel.y(), 'f', 1)));
+        QString const column = QString::number(pixel.x(), 'f', 1), row = QString::number(pixel.y(), 'f', 1);
+        if (std::optional<KaPoint> const object = OrthophotoObjectPoint(pixel))
+            m_statusPixel->setText(CTarvoResources::Format(IDS_STATUS_ORTHO_POINT, column, row,
+                                                           QString::number(object->x, 'f', 3),
+                                                           QString::number(object->y, 'f', 3),
+                                                           QString::number(object->z, 'f', 3)));
+        else
+            m_statusPixel->setText(CTarvoResources::Format(IDS_STATUS_PIXEL, column, row));
     });
 }
 
@@ -437,6 +455,7 @@ void CTarvoMainFrame::OnProjectChanged() {
     KaProject const* project = m_app.GetKaProject();
     m_currentPhoto = 0;
     m_orthophoto.clear();
+    m_orthoId = 0;
     m_image.reset();
     m_imagePath.clear();
     m_view->SetPhoto(nullptr, QSizeF());
@@ -465,6 +484,7 @@ bool CTarvoMainFrame::ShowPhoto(unsigned int photoId, std::string* error) {
     }
     m_currentPhoto = photoId;
     m_orthophoto.clear();
+    m_orthoId = 0;
     m_tree->SelectPhoto(photoId);
 
     TarvoPhotoImage loaded;
@@ -774,6 +794,55 @@ std::unique_ptr<TarvoRectifyDialog> CTarvoMainFrame::MakeRectifyDialog() {
     return dialog;
 }
 
+namespace {
+
+// The raster file of an orthophoto record: its name as it stands, a relative
+// one beside the project.
+std::optional<std::string> OrthophotoFile(QString const& projectFile, KaOrthoPhoto const& ortho) {
+    tarvis::ImageResolver const resolver(tarvis::ImageResolver::FolderOf(projectFile.toLocal8Bit().toStdString()),
+                                         {});
+    return resolver.Resolve(ortho.GetName().chars());
+}
+
+} // namespace
+
+bool CTarvoMainFrame::ShowProjectOrthophoto(unsigned int orthoId, std::string* error) {
+    KaProject const* project = m_app.GetKaProject();
+    KaOrthoPhoto const* ortho = project ? project->GetOrthoPhotoList().Find(orthoId) : nullptr;
+    std::string const where = DocumentName(m_app).toLocal8Bit().toStdString();
+    if (!ortho) {
+        if (error)
+            *error = fmt::format("{}: no orthophoto {} in the project", where, orthoId);
+        return false;
+    }
+    std::optional<std::string> const file = OrthophotoFile(m_app.GetProjectPath(), *ortho);
+    if (!file) {
+        if (error)
+            *error = fmt::format("{}: orthophoto {}: raster \"{}\" not found", where, orthoId,
+                                 ortho->GetName().chars());
+        return false;
+    }
+    return ShowOrthophoto(QString::fromLocal8Bit(file->c_str()), error);
+}
+
+std::optional<KaPoint> CTarvoMainFrame::OrthophotoObjectPoint(QPointF pixel) const {
+    KaProject const* project = m_app.GetKaProject();
+    KaOrthoPhoto const* ortho =
+        project && m_orthoId != 0 && !m_orthophoto.isEmpty() ? project->GetOrthoPhotoList().Find(m_orthoId) : nullptr;
+    if (!ortho)
+        return std::nullopt;
+    // The record's frame has y upwards from the raster's bottom edge.
+    double const height = m_view->Extent().height();
+    if (pixel.x() < 0.0 || pixel.y() < 0.0 || pixel.x() > m_view->Extent().width() || pixel.y() > height)
+        return std::nullopt;
+    KaPoint p(1, pixel.x(), height - pixel.y(), 0.0);
+    if (!ortho->Transform(&p))
+        return std::nullopt;
+    return p;
+}
+
+QString CTarvoMainFrame::PositionText() const { return m_statusPixel->text(); }
+
 bool CTarvoMainFrame::ShowOrthophoto(QString const& path, std::string* error) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TarvoPhotoImage const loaded = TarvoLoadImageFile(path.toLocal8Bit().toStdString());
@@ -786,9 +855,19 @@ bool CTarvoMainFrame::ShowOrthophoto(QString const& path, std::string* error) {
     SelectMeasureTool(TarvoMeasureTool::None);
     m_currentPhoto = 0;
     m_orthophoto = path;
+    // The record whose raster this is, for the object coordinates: the latest
+    // when the raster was written more than once.
+    m_orthoId = 0;
+    if (KaProject const* project = m_app.GetKaProject())
+        for (KaOrthoPhoto const* ortho = project->FirstOrthoPhoto(); ortho; ortho = ortho->Next()) {
+            std::optional<std::string> const file = OrthophotoFile(m_app.GetProjectPath(), *ortho);
+            std::error_code ignored;
+            if (file && std::filesystem::equivalent(*file, path.toLocal8Bit().toStdString(), ignored))
+                m_orthoId = ortho->GetId();
+        }
     m_image.reset();
     m_imagePath.clear();
-    m_tree->SelectPhoto(0);
+    m_tree->SelectOrthophoto(m_orthoId);
     m_view->SetPhoto(loaded.image, QSizeF());
     m_view->SetOverlay({});
     m_view->SetMessage(CTarvoResources::Format(IDS_VIEW_ORTHOPHOTO, QFileInfo(path).fileName()));

@@ -13,10 +13,13 @@
 #include "ReseauWorkflow.h"
 #include "ScreenDigitizer.h"
 
+#include "model/KaPoint.h"
+
 #include <QMainWindow>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,7 +127,15 @@ public:
     std::unique_ptr<TarvoRectifyDialog> MakeRectifyDialog();
     // Shows a raster file (an orthophoto) in the view, without overlay.
     bool ShowOrthophoto(QString const& path, std::string* error);
+    // Shows the raster of an orthophoto of the project (its file as the record
+    // names it, a relative name beside the project); while the mouse is over it,
+    // the status bar gives the object coordinates of the position.
+    bool ShowProjectOrthophoto(unsigned int orthoId, std::string* error);
     QString const& ShownOrthophoto() const { return m_orthophoto; }
+    // The orthophoto record of the raster shown (0: none, or a raster of no record).
+    unsigned int ShownOrthophotoId() const { return m_orthoId; }
+    // What the status bar says of the position under the mouse.
+    QString PositionText() const;
     // The overlay of the photo shown anew: its data, the controller's symbols,
     // the region being cut and the cross to measure next.
     void RefreshOverlay();
@@ -156,6 +167,9 @@ private:
 
     void CreatePanels();
     void CreateMeasuring();
+    // The object point of a position on the orthophoto shown; none without a
+    // record, outside the raster, or where no plane takes the position.
+    std::optional<KaPoint> OrthophotoObjectPoint(QPointF pixel) const;
     void OnViewClicked(QPointF const& pixel, Qt::MouseButton button);
     bool OnViewKey(class QKeyEvent* event);
     void EndMeasuring();
@@ -187,6 +201,7 @@ private:
     std::string m_imagePath; // the image read last, kept for showing its photo again
     std::shared_ptr<TarvoImagePyramid const> m_image;
     QString m_orthophoto; // the raster shown instead of a photo
+    unsigned int m_orthoId = 0; // its orthophoto record
     QString m_imageNote;  // why the photo shown has no image
 
     CTarvoMeasure* m_measure = nullptr;         // the application's

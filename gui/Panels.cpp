@@ -13,6 +13,7 @@ void AddNode(QTreeWidgetItem* parent, TarvoTreeNode const& node) {
     auto* item = new QTreeWidgetItem(parent, QStringList{node.text});
     item->setData(0, Qt::UserRole, node.photoId);
     item->setData(0, Qt::UserRole + 1, static_cast<int>(node.kind));
+    item->setData(0, Qt::UserRole + 2, node.orthoId);
     if (node.problem)
         item->setForeground(0, QColor(200, 40, 40));
     for (TarvoTreeNode const& child : node.children)
@@ -31,8 +32,12 @@ TarvoProjectTreePanel::TarvoProjectTreePanel(QWidget* parent) : QTreeWidget(pare
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-        if (current && current->data(0, Qt::UserRole).toUInt() != 0)
+        if (!current)
+            return;
+        if (current->data(0, Qt::UserRole).toUInt() != 0)
             emit photoActivated(current->data(0, Qt::UserRole).toUInt());
+        else if (current->data(0, Qt::UserRole + 2).toUInt() != 0)
+            emit orthophotoActivated(current->data(0, Qt::UserRole + 2).toUInt());
     });
 }
 
@@ -50,11 +55,16 @@ void TarvoProjectTreePanel::SetTree(std::vector<TarvoTreeNode> const& groups) {
     }
 }
 
-void TarvoProjectTreePanel::SelectPhoto(unsigned int photoId) {
+void TarvoProjectTreePanel::SelectPhoto(unsigned int photoId) { Select(TarvoTreeNode::Photo, Qt::UserRole, photoId); }
+
+void TarvoProjectTreePanel::SelectOrthophoto(unsigned int orthoId) {
+    Select(TarvoTreeNode::OrthoPhoto, Qt::UserRole + 2, orthoId);
+}
+
+void TarvoProjectTreePanel::Select(int kind, int role, unsigned int id) {
     QSignalBlocker const quiet(this);
     for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if ((*it)->data(0, Qt::UserRole + 1).toInt() == TarvoTreeNode::Photo &&
-            (*it)->data(0, Qt::UserRole).toUInt() == photoId) {
+        if (id != 0 && (*it)->data(0, Qt::UserRole + 1).toInt() == kind && (*it)->data(0, role).toUInt() == id) {
             setCurrentItem(*it);
             return;
         }

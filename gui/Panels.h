@@ -20,10 +20,18 @@ public:
     void SetTree(std::vector<TarvoTreeNode> const& groups);
     // Marks the photo's item as the current one (0: none).
     void SelectPhoto(unsigned int photoId);
+    // Marks the orthophoto's item as the current one (0: none).
+    void SelectOrthophoto(unsigned int orthoId);
+
+private:
+    // Marks the item of that kind whose data in role is id (0: none).
+    void Select(int kind, int role, unsigned int id);
 
 signals:
     // A photo, or one of its details, was chosen.
     void photoActivated(unsigned int photoId);
+    // An orthophoto of the project was chosen.
+    void orthophotoActivated(unsigned int orthoId);
 };
 
 class TarvoReadErrorPanel : public QTreeWidget {

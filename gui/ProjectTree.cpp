@@ -119,6 +119,7 @@ std::vector<TarvoTreeNode> TarvoBuildProjectTree(KaProject const& project) {
     for (KaOrthoPhoto const* ortho = project.FirstOrthoPhoto(); ortho; ortho = ortho->Next()) {
         TarvoTreeNode node;
         node.kind = TarvoTreeNode::OrthoPhoto;
+        node.orthoId = ortho->GetId();
         KaRegion const& pixels = ortho->GetDigiRegion();
         node.text = CTarvoResources::Format(IDS_TREE_ORTHOPHOTO, ortho->GetId(), Text(ortho->GetName()),
                                             Number(pixels.Width()), Number(pixels.Height()),

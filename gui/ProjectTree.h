@@ -16,6 +16,7 @@ struct TarvoTreeNode {
     Kind kind = Detail;
     QString text;
     unsigned int photoId = 0; // the photo a Photo node or one of its details belongs to (0: none)
+    unsigned int orthoId = 0; // the orthophoto of an OrthoPhoto node
     bool problem = false;     // something is missing (a reseau file not found)
     std::vector<TarvoTreeNode> children;
 };

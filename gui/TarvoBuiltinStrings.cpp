@@ -99,6 +99,7 @@ constexpr TarvisLangString kStrings[] = {
     {IDS_PANEL_REGION, "Gültige Bereiche"},
     {IDS_STATUS_OBJECT_POINT, "Bild %1: Objektpunkt X %2, Y %3, Z %4"},
     {IDS_VIEW_ORTHOPHOTO, "Orthofoto %1"},
+    {IDS_STATUS_ORTHO_POINT, "Pixel %1, %2: X %3, Y %4, Z %5"},
     {IDS_MEAS_ERR_NO_PHOTO, "Die Position liegt auf keinem Bild des Projekts."},
     {IDS_MEAS_ERR_OTHER_PHOTO, "Die Position liegt auf Bild %1; gemessen wird auf Bild %2."},
     {IDS_MEAS_ERR_INACTIVE, "Bild %1 ist nicht aktiv und nimmt keine Messungen an."},

@@ -130,6 +130,7 @@ enum TarvoStringId : unsigned int {
     IDS_PANEL_REGION = 208,
     IDS_STATUS_OBJECT_POINT = 406, // %1 photo, %2 X, %3 Y, %4 Z
     IDS_VIEW_ORTHOPHOTO = 407,     // %1 file
+    IDS_STATUS_ORTHO_POINT = 408,  // %1 column, %2 row, %3 X, %4 Y, %5 Z
 
     // The measurement controller.
     IDS_MEAS_ERR_NO_PHOTO = 600,

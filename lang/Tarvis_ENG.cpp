@@ -101,6 +101,7 @@ constexpr TarvisLangString kStrings[] = {
     {IDS_PANEL_REGION, "Valid regions"},
     {IDS_STATUS_OBJECT_POINT, "Photo %1: object point X %2, Y %3, Z %4"},
     {IDS_VIEW_ORTHOPHOTO, "Orthophoto %1"},
+    {IDS_STATUS_ORTHO_POINT, "Pixel %1, %2: X %3, Y %4, Z %5"},
     {IDS_MEAS_ERR_NO_PHOTO, "The position lies on no photo of the project."},
     {IDS_MEAS_ERR_OTHER_PHOTO, "The position lies on photo %1; measure on photo %2."},
     {IDS_MEAS_ERR_INACTIVE, "Photo %1 is not active: it takes no measurements."},

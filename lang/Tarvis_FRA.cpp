@@ -101,6 +101,7 @@ constexpr TarvisLangString kStrings[] = {
     {IDS_PANEL_REGION, "Zones valides"},
     {IDS_STATUS_OBJECT_POINT, "Image %1 : point objet X %2, Y %3, Z %4"},
     {IDS_VIEW_ORTHOPHOTO, "Orthophoto %1"},
+    {IDS_STATUS_ORTHO_POINT, "Pixel %1, %2 : X %3, Y %4, Z %5"},
     {IDS_MEAS_ERR_NO_PHOTO, "La position ne se trouve sur aucune image du projet."},
     {IDS_MEAS_ERR_OTHER_PHOTO, "La position se trouve sur l'image %1 ; mesurez sur l'image %2."},
     {IDS_MEAS_ERR_INACTIVE, "L'image %1 n'est pas active : elle ne prend pas de mesures."},
