@@ -691,6 +691,24 @@ TEST(TarvisAppMeasure, RectificationDialogWritesWhatTarvisRectifyWrites) {
     EXPECT_EQ(frame.ShownOrthophoto(), QString::fromStdString(output.string()));
     EXPECT_EQ(frame.ShownOrthophotoId(), orthoId);
     expectObjectAt(100, 50);
+
+    // Clicks on it measure object points, each with its distance from the one
+    // before, in the status bar and the log.
+    auto objectOf = [&](QPointF const& p) {
+        return QPointF(world[4] + (p.x() - 0.5) * world[0] + (p.y() - 0.5) * world[2],
+                       world[5] + (p.x() - 0.5) * world[1] + (p.y() - 0.5) * world[3]);
+    };
+    QPointF const a = objectOf(Click(started.View(), QPointF(100.5, 50.5)));
+    QPointF const b = objectOf(Click(started.View(), QPointF(400.5, 300.5)));
+    QString const said = frame.statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains(QStringLiteral("X %1, Y %2").arg(b.x(), 0, 'f', 3).arg(b.y(), 0, 'f', 3)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::number(std::hypot(b.x() - a.x(), b.y() - a.y()), 'f', 3)))
+        << said.toStdString();
+    EXPECT_TRUE(frame.LogPanel()->toPlainText().contains(
+        QStringLiteral("X %1, Y %2").arg(a.x(), 0, 'f', 3).arg(a.y(), 0, 'f', 3)));
+    EXPECT_FALSE(frame.MeasureOnOrthophoto(QPointF(-5.0, 10.0))) << "outside the raster";
+
     fs::remove(output);
     std::string error;
     EXPECT_FALSE(frame.ShowProjectOrthophoto(orthoId, &error));

@@ -39,6 +39,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -456,6 +457,7 @@ void CTarvoMainFrame::OnProjectChanged() {
     m_currentPhoto = 0;
     m_orthophoto.clear();
     m_orthoId = 0;
+    m_orthoLast.reset();
     m_image.reset();
     m_imagePath.clear();
     m_view->SetPhoto(nullptr, QSizeF());
@@ -485,6 +487,7 @@ bool CTarvoMainFrame::ShowPhoto(unsigned int photoId, std::string* error) {
     m_currentPhoto = photoId;
     m_orthophoto.clear();
     m_orthoId = 0;
+    m_orthoLast.reset();
     m_tree->SelectPhoto(photoId);
 
     TarvoPhotoImage loaded;
@@ -843,6 +846,25 @@ std::optional<KaPoint> CTarvoMainFrame::OrthophotoObjectPoint(QPointF pixel) con
 
 QString CTarvoMainFrame::PositionText() const { return m_statusPixel->text(); }
 
+bool CTarvoMainFrame::MeasureOnOrthophoto(QPointF const& pixel) {
+    std::optional<KaPoint> const object = OrthophotoObjectPoint(pixel);
+    if (!object) {
+        statusBar()->showMessage(CTarvoResources::Format(IDS_ORTHO_NO_PLANE, m_orthoId));
+        return false;
+    }
+    auto number = [](double v) { return QString::number(v, 'f', 3); };
+    QString text =
+        CTarvoResources::Format(IDS_ORTHO_MEASURED, m_orthoId, number(object->x), number(object->y), number(object->z));
+    if (m_orthoLast)
+        text = CTarvoResources::Format(IDS_ORTHO_DISTANCE, text,
+                                       number(std::hypot(object->x - m_orthoLast->x, object->y - m_orthoLast->y,
+                                                         object->z - m_orthoLast->z)));
+    m_orthoLast = object;
+    statusBar()->showMessage(text);
+    KaApplicationLogger::Log(3, text.toUtf8().constData());
+    return true;
+}
+
 bool CTarvoMainFrame::ShowOrthophoto(QString const& path, std::string* error) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TarvoPhotoImage const loaded = TarvoLoadImageFile(path.toLocal8Bit().toStdString());
@@ -855,6 +877,7 @@ bool CTarvoMainFrame::ShowOrthophoto(QString const& path, std::string* error) {
     SelectMeasureTool(TarvoMeasureTool::None);
     m_currentPhoto = 0;
     m_orthophoto = path;
+    m_orthoLast.reset();
     // The record whose raster this is, for the object coordinates: the latest
     // when the raster was written more than once.
     m_orthoId = 0;
@@ -953,6 +976,11 @@ void CTarvoMainFrame::UpdateMeasureUi() {
 double CTarvoMainFrame::HandleRadius() const { return 8.0 / m_view->Transform().Zoom(); }
 
 void CTarvoMainFrame::OnViewClicked(QPointF const& pixel, Qt::MouseButton button) {
+    if (!m_orthophoto.isEmpty()) {
+        if (button == Qt::LeftButton && m_orthoId != 0)
+            MeasureOnOrthophoto(pixel);
+        return;
+    }
     if (!m_digitizer || !m_measure || !m_digitizer->IsDigitizerEnabled())
         return;
     // While the reseau panel offers the choice of a photo, its control still

@@ -136,6 +136,10 @@ public:
     unsigned int ShownOrthophotoId() const { return m_orthoId; }
     // What the status bar says of the position under the mouse.
     QString PositionText() const;
+    // A left click on an orthophoto of the project: its object point goes to the
+    // status bar and the log, with the distance from the point clicked before.
+    // False where no plane takes the position.
+    bool MeasureOnOrthophoto(QPointF const& pixel);
     // The overlay of the photo shown anew: its data, the controller's symbols,
     // the region being cut and the cross to measure next.
     void RefreshOverlay();
@@ -202,6 +206,7 @@ private:
     std::shared_ptr<TarvoImagePyramid const> m_image;
     QString m_orthophoto; // the raster shown instead of a photo
     unsigned int m_orthoId = 0; // its orthophoto record
+    std::optional<KaPoint> m_orthoLast; // the object point clicked last on it
     QString m_imageNote;  // why the photo shown has no image
 
     CTarvoMeasure* m_measure = nullptr;         // the application's

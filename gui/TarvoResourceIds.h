@@ -131,6 +131,9 @@ enum TarvoStringId : unsigned int {
     IDS_STATUS_OBJECT_POINT = 406, // %1 photo, %2 X, %3 Y, %4 Z
     IDS_VIEW_ORTHOPHOTO = 407,     // %1 file
     IDS_STATUS_ORTHO_POINT = 408,  // %1 column, %2 row, %3 X, %4 Y, %5 Z
+    IDS_ORTHO_MEASURED = 409,      // %1 orthophoto, %2 X, %3 Y, %4 Z
+    IDS_ORTHO_DISTANCE = 410,      // %1 the point, %2 distance
+    IDS_ORTHO_NO_PLANE = 411,      // %1 orthophoto
 
     // The measurement controller.
     IDS_MEAS_ERR_NO_PHOTO = 600,
