@@ -1,5 +1,6 @@
 // tarvis: checks data files, fits 2D transformations between point files and
-// applies them, corrects image points for radial distortion and rectifies photos.
+// applies them, corrects image points for radial distortion, orients, defines
+// and rectifies photos, and constructs points from measured ones.
 
 #include "Commands.h"
 #include "ConstructCommand.h"
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     using namespace tarvis;
 
     CLI::App app{
-        "Tarvis photogrammetry tools: check data files, fit 2D transformations, correct distortion."};
+        "Tarvis photogrammetry tools: check data files, fit 2D transformations, orient photos, define and "
+        "rectify them into orthophotos, construct points."};
     app.set_version_flag("--version", std::string("tarvis ") + TARVIS_VERSION);
     app.require_subcommand(1);
 
