@@ -94,6 +94,30 @@ LoadedProject LoadProjectFile(std::string const& path, std::ostream& err) {
     return loaded;
 }
 
+LoadedProject NewProjectFile(std::string const& path) {
+    LoadedProject loaded;
+    loaded.path = path;
+    loaded.project = std::make_unique<KaProject>();
+    ReadSystemFilesBeside(*loaded.project, FolderOf(path));
+    return loaded;
+}
+
+void ReadPhotoReseauFiles(KaProject& project, std::string const& path) {
+    ReadReseauFilesBeside(project, FolderOf(path));
+}
+
+std::string ProjectRelative(std::string const& path, std::string const& project) {
+    std::error_code ec;
+    fs::path const file = fs::weakly_canonical(fs::absolute(path), ec);
+    fs::path const folder = fs::weakly_canonical(fs::absolute(project).parent_path(), ec);
+    if (ec)
+        return path;
+    fs::path const rel = file.lexically_relative(folder);
+    if (rel.empty() || *rel.begin() == "..")
+        return file.string();
+    return rel.string();
+}
+
 PointFile ReadInputPoints(std::string const& path, std::string const& columns, char const* option,
                           char const* done, std::ostream& err) {
     PointFile file;

@@ -128,7 +128,16 @@ struct LoadedProject {
 // that cannot be read or is no project file.
 LoadedProject LoadProjectFile(std::string const& path, std::ostream& err);
 
+// A new project for a file that does not exist yet, with the system camera
+// and reseau files as LoadProjectFile finds them.
+LoadedProject NewProjectFile(std::string const& path);
+// Reads the reseau files the photos name that the project has not found yet,
+// beside the project as LoadProjectFile does.
+void ReadPhotoReseauFiles(KaProject& project, std::string const& path);
 // Why a project read with errors must not be saved over; empty when it may.
 std::string WhyNotSave(LoadedProject const& loaded);
+// A file's name as a project keeps it: relative to the project's folder when
+// the file lies below it, else absolute.
+std::string ProjectRelative(std::string const& path, std::string const& project);
 
 } // namespace tarvis

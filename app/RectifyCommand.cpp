@@ -3,6 +3,7 @@
 #include "CliFiles.h"
 #include "Commands.h"
 #include "ImagingRekt.h"
+#include "ProjectCommands.h"
 #include "measure/KaMeasure.h"
 #include "project/KaProject.h"
 
@@ -256,20 +257,6 @@ std::string ApplyPixelSize(KaDigitalRekt& rekt, double pixelSize) {
             "note: pixel size {:g} would be {:.4g} % of the native resolution; limited to {:g} %", pixelSize,
             wanted, rekt.BitmapScale());
     return {};
-}
-
-// The orthophoto's file name as the project keeps it: relative to the project's
-// folder when the raster lies below it.
-std::string ProjectRelative(std::string const& path, std::string const& project) {
-    std::error_code ec;
-    fs::path const file = fs::weakly_canonical(fs::absolute(path), ec);
-    fs::path const folder = fs::weakly_canonical(fs::absolute(project).parent_path(), ec);
-    if (ec)
-        return path;
-    fs::path const rel = file.lexically_relative(folder);
-    if (rel.empty() || *rel.begin() == "..")
-        return file.string();
-    return rel.string();
 }
 
 struct RunReport {

@@ -2,6 +2,7 @@
 // applies them, corrects image points for radial distortion, orients, defines
 // and rectifies photos, and constructs points from measured ones.
 
+#include "AddCommand.h"
 #include "Commands.h"
 #include "ConstructCommand.h"
 #include "GeorefCommand.h"
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
     AddGeorefCommand(app, georef);
     ConstructCommand construct;
     AddConstructCommand(app, construct);
+    AddCommand add;
+    AddAddCommand(app, add);
 
     try {
         app.parse(argc, argv);
@@ -112,6 +115,8 @@ int main(int argc, char** argv) {
     if (auto const code = RunGeorefCommand(georef, std::cout, std::cerr))
         return *code;
     if (auto const code = RunConstructCommand(construct, std::cout, std::cerr))
+        return *code;
+    if (auto const code = RunAddCommand(add, std::cout, std::cerr))
         return *code;
     if (auto const code = RunRectifyCommands(rectify, ::isatty(2) != 0, std::cout, std::cerr))
         return *code;
