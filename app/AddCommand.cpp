@@ -15,6 +15,7 @@
 #include <fmt/ostream.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <vector>
@@ -126,79 +127,100 @@ bool DigitalOrientation(KaReseauFile const& entry, int width, int height, KaRese
 
 } // namespace
 
+AddedPhoto AddPhotoToProject(KaProject& project, AddOptions const& o, std::ostream& err) {
+    if (o.digital && !o.reseau.empty())
+        throw ProjectUsage("--reseau and --digital: a photo is either scanned with a reseau or digital");
+    if (!o.project.empty() && SameFile(o.project, o.image))
+        throw ProjectUsage(fmt::format("{}: the project and the image are one file", o.project));
+
+    AddedPhoto added;
+    RasterFileInfo& image = added.image;
+    std::string why;
+    if (!ReadRasterInfo(o.image, &image, &why))
+        throw ProjectFailure(why);
+
+    unsigned int const id = o.number != 0 ? o.number : project.GetPhotoList().GetFreeId(0);
+    if (project.FindPhoto(id))
+        throw ProjectFailure(fmt::format("{}: photo {} exists already", o.project, id));
+    // A project without a file yet keeps the image's full path.
+    added.name = o.project.empty() ? fs::absolute(o.image).lexically_normal().string()
+                                   : ProjectRelative(o.image, o.project);
+    KaPhoto photo(id, added.name.c_str());
+    photo.SetComment(o.comment.c_str());
+    photo.SetDigitizer(20); // measured on the screen
+    photo.SetDigiRegion(KaRegion(0.0, 0.0, image.width, image.height));
+    photo.SetActiveFlag(1); // inactive until it is oriented
+
+    if (o.camera != 0) {
+        KaCamera const* c = project.GetCameraList().Find(o.camera);
+        if (!c)
+            throw ProjectFailure(fmt::format("{}: no camera {} in the system camera file ({}, in the current "
+                                             "folder or beside the project)",
+                                             o.project, o.camera, sKaGeneralTarvoSettings.GetCameraFilename().chars()));
+        photo.SetCamera(*c);
+        added.camera = {{"number", c->GetId()}, {"name", c->GetName().chars()}, {"c", c->GetC()}};
+    }
+
+    if (o.digital) {
+        KaReseauFile const& entry = FindEntry(o, project, image);
+        photo.SetType(KaPhotoDigital);
+        photo.SetReseauData(KaReseauDataDesc(&entry));
+        KaReseauTrafo trafo;
+        if (!DigitalOrientation(entry, image.width, image.height, trafo))
+            throw ProjectFailure(fmt::format("{}: the corner crosses of {} give no interior orientation", o.image,
+                                             EntryName(entry)));
+        photo.SetReseauMainTrafo(trafo);
+        photo.SetActiveFlag(0);
+        added.oriented = true;
+        added.reseau = {{"entry", entry.GetName().chars()}, {"subId", entry.GetSubId()}};
+    } else if (!o.reseau.empty()) {
+        photo.SetType(KaPhotoAnalog);
+        photo.SetReseauData(KaReseauDataDesc(o.reseau.c_str(), 0));
+        added.reseau = {{"file", o.reseau}};
+    }
+    added.photo = project.AddPhoto(photo);
+    if (!o.reseau.empty()) {
+        ReadPhotoReseauFiles(project, o.project);
+        added.reseauFound = project.FindReseauFile(added.photo) != nullptr;
+        added.reseau["found"] = added.reseauFound;
+        if (!added.reseauFound)
+            fmt::print(err,
+                       "{}: warning: photo {}: reseau file \"{}\" not found (in the reseau folders, the current "
+                       "folder or beside the project); tarvis reseau needs it\n",
+                       o.project, id, o.reseau);
+    }
+    project.SetDirty(true);
+    return added;
+}
+
+bool IsDigitalCameraImage(KaProject const& project, std::string const& image) {
+    RasterFileInfo info;
+    std::string why;
+    if (!ReadRasterInfo(image, &info, &why))
+        return false;
+    std::vector<KaReseauFile const*> const entries = DigitalEntries(project);
+    return std::count_if(entries.begin(), entries.end(), [&info](KaReseauFile const* e) {
+               return e->GetExifPixelWidth() == info.width && e->GetExifPixelHeight() == info.height;
+           }) == 1;
+}
+
 int RunAdd(AddOptions const& o, std::ostream& out, std::ostream& err) {
     try {
         if (o.digital && !o.reseau.empty())
             throw ProjectUsage("--reseau and --digital: a photo is either scanned with a reseau or digital");
-        if (SameFile(o.project, o.image))
-            throw ProjectUsage(fmt::format("{}: the project and the image are one file", o.project));
-
-        RasterFileInfo image;
-        std::string why;
-        if (!ReadRasterInfo(o.image, &image, &why))
-            throw ProjectFailure(why);
-
         bool const made = !fs::exists(o.project);
         LoadedProject loaded = made ? NewProjectFile(o.project) : LoadProjectFile(o.project, err);
         if (std::string const whyNot = WhyNotSave(loaded); !whyNot.empty() && !o.dryRun && !o.force)
             throw ProjectFailure(whyNot);
         KaProject& project = *loaded.project;
-
-        unsigned int const id = o.number != 0 ? o.number : project.GetPhotoList().GetFreeId(0);
-        if (project.FindPhoto(id))
-            throw ProjectFailure(fmt::format("{}: photo {} exists already", o.project, id));
-        std::string const name = ProjectRelative(o.image, o.project);
-        KaPhoto photo(id, name.c_str());
-        photo.SetComment(o.comment.c_str());
-        photo.SetDigitizer(20); // measured on the screen
-        photo.SetDigiRegion(KaRegion(0.0, 0.0, image.width, image.height));
-        photo.SetActiveFlag(1); // inactive until it is oriented
-
-        json camera;
-        if (o.camera != 0) {
-            KaCamera const* c = project.GetCameraList().Find(o.camera);
-            if (!c)
-                throw ProjectFailure(
-                    fmt::format("{}: no camera {} in the system camera file ({}, in the current "
-                                "folder or beside the project)",
-                                o.project, o.camera, sKaGeneralTarvoSettings.GetCameraFilename().chars()));
-            photo.SetCamera(*c);
-            camera = {{"number", c->GetId()}, {"name", c->GetName().chars()}, {"c", c->GetC()}};
-        }
-
-        json reseau;
-        bool oriented = false;
-        if (o.digital) {
-            KaReseauFile const& entry = FindEntry(o, project, image);
-            photo.SetType(KaPhotoDigital);
-            photo.SetReseauData(KaReseauDataDesc(&entry));
-            KaReseauTrafo trafo;
-            if (!DigitalOrientation(entry, image.width, image.height, trafo))
-                throw ProjectFailure(fmt::format("{}: the corner crosses of {} give no interior orientation",
-                                                 o.image, EntryName(entry)));
-            photo.SetReseauMainTrafo(trafo);
-            photo.SetActiveFlag(0);
-            oriented = true;
-            reseau = {{"entry", entry.GetName().chars()}, {"subId", entry.GetSubId()}};
-        } else if (!o.reseau.empty()) {
-            photo.SetType(KaPhotoAnalog);
-            photo.SetReseauData(KaReseauDataDesc(o.reseau.c_str(), 0));
-            reseau = {{"file", o.reseau}};
-        }
-        KaPhoto* added = project.AddPhoto(photo);
-        bool reseauFound = o.reseau.empty();
-        if (!o.reseau.empty()) {
-            ReadPhotoReseauFiles(project, o.project);
-            reseauFound = project.FindReseauFile(added) != nullptr;
-            reseau["found"] = reseauFound;
-            if (!reseauFound)
-                fmt::print(
-                    err,
-                    "{}: warning: photo {}: reseau file \"{}\" not found (in the reseau folders, the current "
-                    "folder or beside the project); tarvis reseau needs it\n",
-                    o.project, id, o.reseau);
-        }
-        project.SetDirty(true);
+        AddedPhoto const a = AddPhotoToProject(project, o, err);
+        RasterFileInfo const& image = a.image;
+        json const& camera = a.camera;
+        json const& reseau = a.reseau;
+        bool const oriented = a.oriented, reseauFound = a.reseauFound;
+        KaPhoto const* added = a.photo;
+        unsigned int const id = added->GetId();
+        std::string const& name = a.name;
         bool saved = false;
         if (!o.dryRun) {
             if (!project.Write(o.project.c_str()))

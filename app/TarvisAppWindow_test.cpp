@@ -10,6 +10,7 @@
 #include "GuiTestUtil.h"
 #include "TarvoResources.h"
 
+#include "model/KaPhoto.h"
 #include "project/KaProject.h"
 
 #include <QImage>
@@ -228,6 +229,40 @@ TEST(TarvisAppWindow, FileCommandsKeepUnsavedChanges) {
     EXPECT_EQ(ReadAll(copy), saved);
     TarvoWindowPlacement placement;
     EXPECT_TRUE(CTarvoUserSettings().GetPlacement("CTarvoRektMainFrame", &placement));
+}
+
+TEST(TarvisAppWindow, AddsAPhotoAsTarvisAddDoes) {
+    FreshSettings fresh;
+    TempFolder work;
+    fs::path const project = CopyFacade(work.path);
+    fs::create_directories(work.path / "more");
+    fs::copy_file(work.path / "facade_right.jpg", work.path / "more" / "again.jpg");
+    StartedApp started(project.string());
+    ASSERT_TRUE(started.started);
+    CTarvoMainFrame& frame = started.Frame();
+    KaProject& kaProject = *started.app.GetKaProject();
+
+    // An image of the size of the facade camera's entry: a digital photo,
+    // oriented at once, shown, the project changed.
+    std::string error;
+    ASSERT_TRUE(frame.AddPhotoFile(QString::fromStdString((work.path / "more" / "again.jpg").string()), &error))
+        << error;
+    KaPhoto const* added = kaProject.FindPhoto(3);
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(added->GetName().chars(), "more/again.jpg");
+    EXPECT_TRUE(added->IsDigital());
+    EXPECT_TRUE(added->IsActive());
+    EXPECT_EQ(frame.CurrentPhoto(), 3u);
+    ASSERT_TRUE(frame.PhotoView()->Image());
+    EXPECT_TRUE(frame.isWindowModified());
+    EXPECT_EQ(frame.ProjectTree()->topLevelItem(0)->childCount(), 3);
+    EXPECT_TRUE(frame.LogPanel()->toPlainText().contains("Photo 3 added: more/again.jpg"));
+
+    // What cannot be read is refused, and the project keeps its three photos.
+    EXPECT_FALSE(frame.AddPhotoFile(QString::fromStdString((work.path / "none.jpg").string()), &error));
+    EXPECT_NE(error.find("none.jpg"), std::string::npos) << error;
+    EXPECT_FALSE(frame.AddPhotoFile(QString::fromStdString(project.string()), &error));
+    EXPECT_EQ(kaProject.GetPhotoList().Count(), 3);
 }
 
 TEST(TarvisAppWindow, ProjectWithReadErrorsIsNotSavedOverUnasked) {

@@ -13,6 +13,7 @@
 #include "TarvoMeasure.h"
 #include "TarvoResources.h"
 
+#include "AddCommand.h"
 #include "Raster.h"
 
 #include "model/KaOrthoPhoto.h"
@@ -42,6 +43,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 
 #ifndef TARVIS_VERSION
 #define TARVIS_VERSION "?"
@@ -353,6 +355,17 @@ bool CTarvoMainFrame::OnCommand(unsigned int command) {
         return true;
     case ID_FILE_SAVE_AS:
         DoSave(true);
+        return true;
+    case ID_FILE_ADD_PHOTO:
+        if (!TarvoIsHeadless()) {
+            QString const image = QFileDialog::getOpenFileName(
+                this, CTarvoResources::LoadString(IDS_FILE_ADD_PHOTO).remove('&'),
+                m_app.GetProjectPath().isEmpty() ? QString() : QFileInfo(m_app.GetProjectPath()).path(),
+                CTarvoResources::LoadString(IDS_FILTER_IMAGES));
+            std::string error;
+            if (!image.isEmpty() && !AddPhotoFile(image, &error))
+                TarvoMessageBox(CTarvoResources::Format(IDS_ADD_PHOTO_FAILED, QString::fromLocal8Bit(error.c_str())));
+        }
         return true;
     case ID_APP_EXIT:
         close();
@@ -845,6 +858,36 @@ std::optional<KaPoint> CTarvoMainFrame::OrthophotoObjectPoint(QPointF pixel) con
 }
 
 QString CTarvoMainFrame::PositionText() const { return m_statusPixel->text(); }
+
+bool CTarvoMainFrame::AddPhotoFile(QString const& image, std::string* error) {
+    KaProject* project = m_app.GetKaProject();
+    if (!project)
+        return false;
+    tarvis::AddOptions options;
+    options.project = m_app.GetProjectPath().toLocal8Bit().toStdString();
+    options.image = image.toLocal8Bit().toStdString();
+    options.digital = tarvis::IsDigitalCameraImage(*project, options.image);
+    std::ostringstream warnings;
+    tarvis::AddedPhoto added;
+    try {
+        added = tarvis::AddPhotoToProject(*project, options, warnings);
+    } catch (std::exception const& e) {
+        if (error)
+            *error = e.what();
+        return false;
+    }
+    unsigned int const id = added.photo->GetId();
+    KaApplicationLogger::Log(3, fmt::format("Photo {} added: {}, {} x {} pixels, {}", id, added.name,
+                                            added.image.width, added.image.height,
+                                            added.oriented ? fmt::format("digital, oriented by camera entry \"{}\"",
+                                                                         added.reseau["entry"].get<std::string>())
+                                                           : std::string("scanned, to be oriented by its reseau"))
+                                    .c_str());
+    RefreshTree();
+    UpdateTitle();
+    ShowPhoto(id, nullptr);
+    return true;
+}
 
 bool CTarvoMainFrame::MeasureOnOrthophoto(QPointF const& pixel) {
     std::optional<KaPoint> const object = OrthophotoObjectPoint(pixel);

@@ -134,6 +134,12 @@ public:
     QString const& ShownOrthophoto() const { return m_orthophoto; }
     // The orthophoto record of the raster shown (0: none, or a raster of no record).
     unsigned int ShownOrthophotoId() const { return m_orthoId; }
+    // Adds a photo of the image file to the project, as `tarvis add` does: a
+    // digital photo oriented by its camera entry when exactly one entry of the
+    // digital-camera reseau file has the image's size, else a scanned photo whose
+    // reseau the reseau measurement chooses. Shows it; false, with the reason in
+    // error, when the image is refused.
+    bool AddPhotoFile(QString const& image, std::string* error);
     // What the status bar says of the position under the mouse.
     QString PositionText() const;
     // A left click on an orthophoto of the project: its object point goes to the

@@ -82,6 +82,9 @@ constexpr TarvisLangString kStrings[] = {
     {IDS_FILTER_PROJECTS, "Projektdateien (*.pro);;Alle Dateien (*)"},
     {IDS_READ_ERRORS, "%1 Lesefehler in „%2“"},
 
+    {IDS_FILE_ADD_PHOTO, "&Bild hinzufügen..."},
+    {IDS_FILTER_IMAGES, "Bilder (*.tif *.tiff *.jpg *.jpeg *.png *.jp2);;Alle Dateien (*)"},
+    {IDS_ADD_PHOTO_FAILED, "Das Bild wurde nicht hinzugefügt:\n%1"},
     {IDS_FILTER_RASTERS, "GeoTIFF (*.tif);;PNG (*.png);;JPEG (*.jpg);;Alle Dateien (*)"},
     {IDS_MENU_MEASURE, "&Messen"},
     {IDS_MEASURE_RESEAU, "&Reseaumessung..."},

@@ -14,6 +14,7 @@ enum TarvoCommandId : unsigned int {
     ID_FILE_OPEN = 0xE101,
     ID_FILE_SAVE = 0xE103,
     ID_FILE_SAVE_AS = 0xE104,
+    ID_FILE_ADD_PHOTO = 0xE105,
     ID_FILE_MRU_FILE1 = 0xE110, // the recent projects, ID_FILE_MRU_FILE1 + 0 ... + 3
     ID_FILE_MRU_LAST = 0xE113,
     ID_APP_EXIT = 0xE141,
@@ -53,6 +54,9 @@ enum TarvoStringId : unsigned int {
     IDS_FILE_RECENT = 114,
     IDS_FILE_RECENT_NONE = 115,
     IDS_APP_EXIT = 116,
+    IDS_FILE_ADD_PHOTO = 117,
+    IDS_FILTER_IMAGES = 118,
+    IDS_ADD_PHOTO_FAILED = 119, // %1 message
     IDS_VIEW_ZOOM_IN = 120,
     IDS_VIEW_ZOOM_OUT = 121,
     IDS_VIEW_ZOOM_FIT = 122,

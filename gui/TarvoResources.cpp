@@ -26,6 +26,8 @@ TarvoFrameResource MainFrameResource() {
           {K::Command, ID_FILE_SAVE, IDS_FILE_SAVE, "Ctrl+S"},
           {K::Command, ID_FILE_SAVE_AS, IDS_FILE_SAVE_AS, "Ctrl+Shift+S"},
           {K::Separator},
+          {K::Command, ID_FILE_ADD_PHOTO, IDS_FILE_ADD_PHOTO, "Ctrl+Shift+A"},
+          {K::Separator},
           {K::RecentFiles, ID_FILE_MRU_FILE1, IDS_FILE_RECENT},
           {K::Separator},
           {K::Command, ID_APP_EXIT, IDS_APP_EXIT, "Ctrl+Q"}}},

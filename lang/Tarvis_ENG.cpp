@@ -84,6 +84,9 @@ constexpr TarvisLangString kStrings[] = {
     {IDS_FILTER_PROJECTS, "Project files (*.pro);;All files (*)"},
     {IDS_READ_ERRORS, "%1 read error(s) in \"%2\""},
 
+    {IDS_FILE_ADD_PHOTO, "&Add photo..."},
+    {IDS_FILTER_IMAGES, "Images (*.tif *.tiff *.jpg *.jpeg *.png *.jp2);;All files (*)"},
+    {IDS_ADD_PHOTO_FAILED, "The photo was not added:\n%1"},
     {IDS_FILTER_RASTERS, "GeoTIFF (*.tif);;PNG (*.png);;JPEG (*.jpg);;All files (*)"},
     {IDS_MENU_MEASURE, "&Measure"},
     {IDS_MEASURE_RESEAU, "&Reseau measurement..."},

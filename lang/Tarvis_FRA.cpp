@@ -84,6 +84,9 @@ constexpr TarvisLangString kStrings[] = {
     {IDS_FILTER_PROJECTS, "Fichiers de projet (*.pro);;Tous les fichiers (*)"},
     {IDS_READ_ERRORS, "%1 erreur(s) de lecture dans « %2 »"},
 
+    {IDS_FILE_ADD_PHOTO, "&Ajouter une image..."},
+    {IDS_FILTER_IMAGES, "Images (*.tif *.tiff *.jpg *.jpeg *.png *.jp2);;Tous les fichiers (*)"},
+    {IDS_ADD_PHOTO_FAILED, "L'image n'a pas été ajoutée :\n%1"},
     {IDS_FILTER_RASTERS, "GeoTIFF (*.tif);;PNG (*.png);;JPEG (*.jpg);;Tous les fichiers (*)"},
     {IDS_MENU_MEASURE, "&Mesure"},
     {IDS_MEASURE_RESEAU, "Mesure du &réseau..."},
