@@ -156,7 +156,8 @@ AddedPhoto AddPhotoToProject(KaProject& project, AddOptions const& o, std::ostre
         if (!c)
             throw ProjectFailure(fmt::format("{}: no camera {} in the system camera file ({}, in the current "
                                              "folder or beside the project)",
-                                             o.project, o.camera, sKaGeneralTarvoSettings.GetCameraFilename().chars()));
+                                             o.project, o.camera,
+                                             sKaGeneralTarvoSettings.GetCameraFilename().chars()));
         photo.SetCamera(*c);
         added.camera = {{"number", c->GetId()}, {"name", c->GetName().chars()}, {"c", c->GetC()}};
     }
@@ -167,8 +168,8 @@ AddedPhoto AddPhotoToProject(KaProject& project, AddOptions const& o, std::ostre
         photo.SetReseauData(KaReseauDataDesc(&entry));
         KaReseauTrafo trafo;
         if (!DigitalOrientation(entry, image.width, image.height, trafo))
-            throw ProjectFailure(fmt::format("{}: the corner crosses of {} give no interior orientation", o.image,
-                                             EntryName(entry)));
+            throw ProjectFailure(fmt::format("{}: the corner crosses of {} give no interior orientation",
+                                             o.image, EntryName(entry)));
         photo.SetReseauMainTrafo(trafo);
         photo.SetActiveFlag(0);
         added.oriented = true;
@@ -184,10 +185,11 @@ AddedPhoto AddPhotoToProject(KaProject& project, AddOptions const& o, std::ostre
         added.reseauFound = project.FindReseauFile(added.photo) != nullptr;
         added.reseau["found"] = added.reseauFound;
         if (!added.reseauFound)
-            fmt::print(err,
-                       "{}: warning: photo {}: reseau file \"{}\" not found (in the reseau folders, the current "
-                       "folder or beside the project); tarvis reseau needs it\n",
-                       o.project, id, o.reseau);
+            fmt::print(
+                err,
+                "{}: warning: photo {}: reseau file \"{}\" not found (in the reseau folders, the current "
+                "folder or beside the project); tarvis reseau needs it\n",
+                o.project, id, o.reseau);
     }
     project.SetDirty(true);
     return added;
@@ -243,20 +245,21 @@ int RunAdd(AddOptions const& o, std::ostream& out, std::ostream& err) {
         fmt::print(out, "{}: photo {} \"{}\", {} x {} pixels, {}\n", o.project, id, name, image.width,
                    image.height, o.digital ? "digital" : "analog");
         if (o.camera != 0)
-            fmt::print(out, "camera {} \"{}\", c = {:g} mm\n", o.camera, camera["name"].get<std::string>(),
-                       camera["c"].get<double>());
+            fmt::print(out, "camera {} \"{}\", c = {:g} mm\n", o.camera, camera.at("name").get<std::string>(),
+                       camera.at("c").get<double>());
         if (o.digital)
             fmt::print(
                 out,
                 "interior orientation: from the corners of camera entry \"{}\":{}, {:.6g} mm per pixel\n",
-                reseau["entry"].get<std::string>(), reseau["subId"].get<unsigned int>(),
+                reseau.at("entry").get<std::string>(), reseau.at("subId").get<unsigned int>(),
                 added->GetPixelSize());
         else if (!o.reseau.empty())
             fmt::print(out, "reseau file \"{}\"{}; orient it with tarvis reseau\n", o.reseau,
                        reseauFound ? "" : " (not found)");
         fmt::print(out, "{}\n",
-                   saved ? fmt::format("{} {}", made ? "made" : "saved", o.project)
-                         : fmt::format("dry run: {} left as it was", o.project));
+                   saved  ? fmt::format("{} {}", made ? "made" : "saved", o.project)
+                   : made ? fmt::format("dry run: no project {} was made", o.project)
+                          : fmt::format("dry run: {} left as it was", o.project));
         return ExitOk;
     } catch (ProjectUsage const& e) {
         fmt::print(err, "{}\n", e.what());

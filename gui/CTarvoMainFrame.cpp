@@ -880,7 +880,7 @@ bool CTarvoMainFrame::AddPhotoFile(QString const& image, std::string* error) {
     KaApplicationLogger::Log(3, fmt::format("Photo {} added: {}, {} x {} pixels, {}", id, added.name,
                                             added.image.width, added.image.height,
                                             added.oriented ? fmt::format("digital, oriented by camera entry \"{}\"",
-                                                                         added.reseau["entry"].get<std::string>())
+                                                                         added.reseau.at("entry").get<std::string>())
                                                            : std::string("scanned, to be oriented by its reseau"))
                                     .c_str());
     RefreshTree();
