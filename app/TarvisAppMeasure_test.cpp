@@ -58,9 +58,9 @@ fs::path const kScreenshots = TARVIS_SCREENSHOT_DIR;
 
 // The scanned film and what belongs to it, in a folder of their own.
 fs::path CopyFilm(fs::path const& folder) {
-    for (char const* name : {"film.pro", "film.jpg", "reseau_5x5.res", "film_crosses.imo", "film_targets.imo",
-                             "aerial_targets.coo"})
-        fs::copy_file(fs::path(kExamples) / name, folder / name);
+    CopyExamples(kExamples, folder,
+                 {"film.pro", "film.jpg", "reseau_5x5.res", "film_crosses.imo", "film_targets.imo",
+                  "aerial_targets.coo"});
     return folder / "film.pro";
 }
 

@@ -32,8 +32,7 @@ std::string const kExamples = TARVIS_EXAMPLES_DIR;
 
 // The sample facade project and its images in a folder of their own.
 fs::path CopyFacade(fs::path const& folder) {
-    for (char const* name : {"facade.pro", "facade_left.jpg", "facade_right.jpg", "Tarvis.cam", "Tarvis.dres"})
-        fs::copy_file(fs::path(kExamples) / name, folder / name);
+    CopyExamples(kExamples, folder, {"facade.pro", "facade_left.jpg", "facade_right.jpg", "Tarvis.cam", "Tarvis.dres"});
     return folder / "facade.pro";
 }
 

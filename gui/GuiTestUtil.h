@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <optional>
 #include <string>
@@ -24,6 +25,13 @@ inline std::string ReadAll(std::filesystem::path const& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Copies the named files of the examples folder into folder.
+inline void CopyExamples(std::filesystem::path const& examples, std::filesystem::path const& folder,
+                         std::initializer_list<char const*> names) {
+    for (char const* name : names)
+        std::filesystem::copy_file(examples / name, folder / name);
 }
 
 struct TempFolder {
